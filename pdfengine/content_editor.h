@@ -1,0 +1,77 @@
+// One open content (a page's content streams, or a form XObject's stream): its text records, the templates
+// it draws, removal of text, written text, and the flush that stores the changes.
+#pragma once
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pdflib/pdf_records.h"
+#include "pdfengine/font_decoder.h"
+#include "pdfengine/font_embedding.h"
+#include "pdfengine/system_fonts.h"
+
+namespace pdfengine {
+
+// Supplies the decoded font and its process-wide handle (for fntGetFont) for a font dictionary; the
+// document caches both per font object.
+class FontProvider {
+public:
+    virtual ~FontProvider() = default;
+    virtual std::pair<std::shared_ptr<const DecodedFont>, int32_t> FontFor(QPDFObjectHandle fontDict) = 0;
+};
+
+// The state of text written next (pdfSetFont*, pdfSetFill*/Stroke*, pdfSetTextDrawMode, pdfChangeFontSize).
+struct TextWriteState {
+    FaceId face = -1;
+    double fontSize = 10.0;
+    int32_t fillSpace = 0;
+    uint32_t fillColor = 0;
+    int32_t strokeSpace = 0;
+    uint32_t strokeColor = 0;
+    int32_t drawMode = 0;
+};
+
+class ContentEditor {
+public:
+    // owner is a page object (isPage) or a form XObject stream.
+    ContentEditor(QPDF& pdf, QPDFObjectHandle owner, bool isPage, FontProvider& fonts, EmbeddedFonts& embedded);
+    ~ContentEditor();
+    ContentEditor(const ContentEditor&) = delete;
+    ContentEditor& operator=(const ContentEditor&) = delete;
+
+    // Makes the next NextRecord deliver the first text record. False on failure.
+    bool InitStack(TPDFStack& stack);
+    // Fills stack with the next text record (CutAtPiece 0, TextPresent non-zero) and returns true; when
+    // there is none, returns false, and on the very first read leaves TextPresent zero. Pieces and texts
+    // stay valid until the next call.
+    bool NextRecord(TPDFStack& stack);
+
+    // The form XObjects this content draws with Do, in order of first use.
+    const std::vector<QPDFObjectHandle>& Templates();
+
+    // Removes the glyphs of the record last delivered (from piece cutAtPiece on when it is above 0),
+    // keeping the operator's effect on the text position. False when no record was delivered.
+    bool RemoveCurrent(int32_t cutAtPiece);
+
+    // Queues text drawn at m (in this content's space) with state; width bookkeeping is the caller's.
+    // False when nothing can be drawn (no face).
+    bool WriteText(const Matrix& m, std::u16string_view text, const TextWriteState& state);
+
+    // Stores removals and written text in the content (a page's content shared with another page is
+    // copied; a form is changed in place). True also when there was nothing to store.
+    bool Flush();
+
+    QPDFObjectHandle Owner() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pdfengine

@@ -1,0 +1,50 @@
+// Decoding of the fonts a PDF uses: from the bytes of a shown string to character codes, Unicode text and
+// glyph widths. Covers simple fonts (Type 1, TrueType, Type 3, the standard 14 with and without /Widths)
+// and composite fonts (Type 0 with Identity-H/V and embedded CMaps), /ToUnicode, encodings with
+// /Differences and glyph names, symbolic fonts.
+#pragma once
+
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pdfengine {
+
+// One character code of a shown string.
+struct DecodedGlyph {
+    uint32_t code = 0;       // the character code
+    int byteCount = 1;       // bytes of the string it took
+    std::u16string text;     // its Unicode text: may be several code units (ligatures) or none
+    double width = 0;        // horizontal displacement w0 for a font size of 1, in text-space units
+                             // (glyph-space width / 1000, or through /FontMatrix for Type 3)
+    bool wordSpace = false;  // true for the single-byte code 32: Tw applies to it
+};
+
+class DecodedFont {
+public:
+    // Never fails: a missing or damaged font dictionary gives a fallback font that decodes each byte as
+    // one code (Windows-1252 text) with a width of 0.5.
+    static std::shared_ptr<const DecodedFont> Load(QPDFObjectHandle fontDict);
+    virtual ~DecodedFont() = default;
+
+    // Appends the codes of bytes to out. Trailing bytes that form no complete code are decoded as far as
+    // sensible (never dropped silently into a crash).
+    virtual void Decode(std::string_view bytes, std::vector<DecodedGlyph>& out) const = 0;
+
+    // Width of the font's space glyph for a font size of 1 (text-space units); a documented fallback
+    // (see the implementation) when the font has none.
+    virtual double SpaceWidth() const = 0;
+    virtual bool Vertical() const = 0;  // Identity-V and other vertical CMaps
+
+    // Description for fntGetFont.
+    virtual const std::string& BaseFont() const = 0;  // /BaseFont as written (may hold a subset prefix)
+    virtual uint32_t Flags() const = 0;               // /FontDescriptor /Flags, 0 when absent
+    virtual float ItalicAngle() const = 0;            // /FontDescriptor /ItalicAngle, 0 when absent
+    virtual int32_t FontKind() const = 0;             // 3 when the font program is Type 1 or CFF
+};
+
+}  // namespace pdfengine

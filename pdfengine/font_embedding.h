@@ -1,0 +1,40 @@
+// Embedding the system fonts used by written text into one document: one Type 0 font (Identity-H, /W,
+// /ToUnicode) per font program per document, subset at write time with HarfBuzz keeping glyph ids.
+#pragma once
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdfengine/system_fonts.h"
+
+namespace pdfengine {
+
+class EmbeddedFonts {
+public:
+    explicit EmbeddedFonts(QPDF& pdf);
+    ~EmbeddedFonts();
+    EmbeddedFonts(const EmbeddedFonts&) = delete;
+    EmbeddedFonts& operator=(const EmbeddedFonts&) = delete;
+
+    // The indirect Type 0 font dictionary for face, created on first use and shared by every content.
+    QPDFObjectHandle FontObject(FaceId face);
+
+    // The bytes to show glyphs (all of one face) with FontObject(face): 2-byte codes, big-endian. Records
+    // the glyphs and the text they stand for, for the subset, /W and /ToUnicode.
+    std::string Encode(FaceId face, const std::vector<PlacedGlyph>& glyphs);
+
+    // Writes the font programs (subsets), /W arrays and /ToUnicode maps of every face used. Called once,
+    // right before the document is written. Returns false when a font could not be embedded.
+    bool Finalize();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pdfengine

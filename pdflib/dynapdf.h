@@ -1,0 +1,76 @@
+// TPDF: the binding to the PDF engine library. The library module is loaded once per process and shared by
+// all live TPDF objects (InstanceCount); each object owns one library instance and resolves each export by
+// name on the first call of the method that uses it.
+//
+// Failures are raised as AppError with the messages the callers show:
+//   "Error: Cannot find libdynapdf.so"          the library cannot be loaded
+//   "Error loading function: pdfNewPDF"          pdfNewPDF is not exported
+//   "Out of memory!"                             pdfNewPDF returned no instance
+//   "Error loading function: \"<name>\""        a method's export is missing (each call, until found)
+//   "Error loading function: pdfDeletePDF"       pdfDeletePDF is not exported (raised by Release)
+//   "Cannot delete PDF instance!"                pdfDeletePDF reported failure (raised by Release)
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pdflib/dynapdf_exports.h"
+#include "pdflib/pdf_records.h"
+
+class TPDF {
+public:
+    // The library file name the run passes: the platform's name of the engine library.
+    static const char* const DefaultLibraryName;  // "libdynapdf.so"
+
+    explicit TPDF(const std::string& libraryName = DefaultLibraryName);
+    // Destroying an object that was not released releases it, swallowing any error.
+    ~TPDF();
+    TPDF(const TPDF&) = delete;
+    TPDF& operator=(const TPDF&) = delete;
+
+    // Deletes the instance and, for the last live object, releases the module. Raises the errors above.
+    // After the first call (also one that raised) the object counts as released; later calls do nothing.
+    void Release();
+
+    static int32_t InstanceCount();
+
+    int32_t CreateNewPDFA(const std::string& outFile);
+    int32_t SetImportFlags(uint32_t flags);
+    int32_t OpenImportFileA(const std::string& path, int8_t pwdType, const std::string& pwd);
+    int32_t ImportPDFFile(int32_t destPage, double scaleX, double scaleY);
+    bool CloseImportFile();
+    bool EditPage(int32_t page);
+    int32_t ChangeLinkAnnot(int32_t handle, const std::string& url);
+    bool EndPage();
+    bool HaveOpenDoc();
+    bool SetOnErrorProc(const void* data, TPDFErrorProc proc);
+    bool OpenOutputFileA(const std::string& path);
+    bool CloseFile();  // bool32 result: any non-zero value is true
+    bool InitStack(TPDFStack& stack);
+    bool GetPageText(TPDFStack& stack);
+    bool ReplacePageTextA(const std::string& newText, TPDFStack& stack);
+    bool FlushPageContent(TPDFStack& stack);
+    int32_t GetTemplCount();
+    bool EditTemplate(int32_t index);
+    int32_t GetTemplHandle();
+    bool EditTemplate2(int32_t handle);
+    bool EndTemplate();
+    bool GetFont(int32_t handle, TPDFFontInfo& info);  // fntGetFont, no instance; bool32 result
+    int32_t SetFontExA(const std::string& family, int32_t style, double size, bool embed, int32_t codePage);
+    int32_t SetFontA(const std::string& family, int32_t style, double size, bool embed, int8_t codePage);
+    int32_t SetFillColorSpace(int32_t space);
+    int32_t SetFillColor(uint32_t color);
+    int32_t SetStrokeColorSpace(int32_t space);
+    int32_t SetStrokeColor(uint32_t color);
+    int32_t SetTextDrawMode(int8_t mode);
+    int32_t ChangeFontSize(double size);
+    int32_t WriteTextMatrixExW(const Matrix& m, const char16_t* text, int32_t len);
+    double GetTextWidthExW(const char16_t* text, int32_t len);
+
+private:
+    // Implementation-defined: one slot per export, filled on first use (see dynapdf.cpp).
+    struct Slots;
+    Slots* slots_;  // owned; raw pointer so that the header stays free of the slot table
+    void* instance_ = nullptr;
+    bool released_ = false;
+};
