@@ -20,6 +20,10 @@ enum FontStyle : int32_t { StyleRegular = 0, StyleItalic = 1, StyleBold = 2, Sty
 // or the family's closest. nullopt for an empty family, one fontconfig cannot take, or an unknown one.
 std::optional<FaceId> FindSystemFace(const std::string& family, int32_t style);
 
+// fontconfig's best match for family and style whatever its family: the last resort for "Arial" and
+// "Courier New" should their metric-compatible families be missing. -1 only when no font is installed.
+FaceId BestSystemFace(const std::string& family, int32_t style);
+
 // One glyph of laid-out text.
 struct PlacedGlyph {
     FaceId face;          // the face that draws it (the requested one, or a fallback that has the character)

@@ -67,6 +67,16 @@ public:
     int32_t WriteTextMatrixExW(const Matrix& m, const char16_t* text, int32_t len);
     double GetTextWidthExW(const char16_t* text, int32_t len);
 
+    // Inspection exports used by the command line (not by the run).
+    int32_t GetPageCount();
+    int32_t GetAnnotCount();
+    struct AnnotInfo {
+        int32_t page = 0;
+        bool isLink = false;
+        std::string uri;
+    };
+    bool GetAnnotInfo(int32_t handle, AnnotInfo& info);  // false for a handle out of range
+
 private:
     // Implementation-defined: one slot per export, filled on first use (see dynapdf.cpp).
     struct Slots;

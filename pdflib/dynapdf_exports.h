@@ -73,6 +73,14 @@ DYNAPDF_API int32_t pdfChangeFontSize(void* inst, double size);
 DYNAPDF_API int32_t pdfWriteTextMatrixExW(void* inst, const Matrix* m, const uint16_t* text, int32_t len);
 DYNAPDF_API double pdfGetTextWidthExW(void* inst, const uint16_t* text, int32_t len);
 
+/* Inspection, beyond the 34 functions the run uses (for the command line's scan and package commands). */
+DYNAPDF_API int32_t pdfGetPageCount(void* inst);  /* pages of the document; < 0 without a document */
+DYNAPDF_API int32_t pdfGetAnnotCount(void* inst); /* annotation handles over the whole document */
+/* Page (from 1) of annotation handle, whether it is a link, and its URI (zero-terminated, cut to uriSize-1
+   bytes). Returns the full length of the URI (0 when it has none), < 0 for a handle out of range. */
+DYNAPDF_API int32_t pdfGetAnnotInfoA(void* inst, int32_t handle, int32_t* page, int32_t* isLink, char* uri,
+                                     int32_t uriSize);
+
 #ifdef __cplusplus
 }
 #endif
