@@ -18,7 +18,7 @@
 #include "pdflib/pdf_records.h"
 
 class TPDF {
-public:
+  public:
     // The library file name the run passes: the platform's name of the engine library.
     static const char* const DefaultLibraryName;  // "libdynapdf.so"
 
@@ -77,10 +77,15 @@ public:
     };
     bool GetAnnotInfo(int32_t handle, AnnotInfo& info);  // false for a handle out of range
 
-private:
-    // Implementation-defined: one slot per export, filled on first use (see dynapdf.cpp).
-    struct Slots;
-    Slots* slots_;  // owned; raw pointer so that the header stays free of the slot table
+  private:
+    // One slot per export reached through a method, indexed as the table in dynapdf.cpp; empty until the
+    // method's first successful lookup.
+    static constexpr int kSlotCount = 35;
+    void* slots_[kSlotCount] = {};
+    void* module_ = nullptr;  // the process-wide module, held while this object counts in InstanceCount
     void* instance_ = nullptr;
     bool released_ = false;
+
+    // The export of `slot`, looked up in the module on first use; raises while it stays missing.
+    void* ResolveFunction(int slot);
 };

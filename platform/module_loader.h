@@ -1,0 +1,15 @@
+// Loading a shared library at run time and finding its exports by name. A small interface so that the
+// binding does not depend on the platform's calls; the caller owns the module handle and frees it.
+#pragma once
+
+#include <string>
+
+// Loads the library file `name` (a bare name goes through the normal library search) with every symbol
+// resolved now and kept local to the module. Returns null when it cannot be loaded.
+void* LoadModule(const std::string& name);
+
+// The address of the export `name` in `module`, or null when the module does not export it.
+void* ModuleSymbol(void* module, const char* name);
+
+// Releases one load of `module`; null does nothing.
+void FreeModule(void* module);
