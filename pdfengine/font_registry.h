@@ -1,0 +1,49 @@
+// The fonts met in one instance's documents: each font object decoded once per document, with a handle
+// that is unique in the process, so that fntGetFont (which takes no instance) can describe it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <qpdf/QPDFObjGen.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <utility>
+#include <vector>
+
+#include "pdfengine/content_editor.h"
+#include "pdfengine/font_decoder.h"
+#include "pdflib/pdf_records.h"
+
+namespace pdfengine {
+
+class FontRegistry : public FontProvider {
+  public:
+    FontRegistry() = default;
+    // Removes this registry's handles from the process-wide table: fntGetFont fails for them afterwards.
+    ~FontRegistry() override;
+    FontRegistry(const FontRegistry&) = delete;
+    FontRegistry& operator=(const FontRegistry&) = delete;
+
+    // The decoded font and its handle for a font dictionary, decoded on the first request for that object.
+    std::pair<std::shared_ptr<const DecodedFont>, int32_t> FontFor(QPDFObjectHandle fontDict) override;
+
+    // Forgets the per-document cache when the document goes; handles stay valid until destruction, so a
+    // BaseFont pointer handed out earlier stays valid while the instance lives.
+    void ForgetDocument();
+
+    // Fills info for a handle of any live registry; false for an unknown handle. info.BaseFont points into
+    // the registry's storage.
+    static bool Describe(int32_t handle, TPDFFontInfo& info);
+
+  private:
+    using Entry = std::pair<std::shared_ptr<const DecodedFont>, int32_t>;
+    Entry Register(std::shared_ptr<const DecodedFont> font);
+
+    std::map<QPDFObjGen, Entry> indirect_;
+    // Direct font dictionaries have no object number; each is known by the address of the object itself,
+    // which the handle kept beside it holds alive.
+    std::map<const void*, std::pair<QPDFObjectHandle, Entry>> direct_;
+    std::vector<int32_t> handles_;
+};
+
+}  // namespace pdfengine
