@@ -1,0 +1,319 @@
+// Choosing system fonts with fontconfig and laying text out over them.
+#include "pdfengine/system_fonts.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <utility>
+
+#include "pdfengine/font_face_cache.h"
+#include "pdfengine/unicode_utf16.h"
+
+namespace pdfengine {
+
+namespace {
+
+struct PatternDeleter {
+    void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+struct FontSetDeleter {
+    void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+};
+struct CharSetDeleter {
+    void operator()(FcCharSet* s) const { FcCharSetDestroy(s); }
+};
+using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
+using FontSetPtr = std::unique_ptr<FcFontSet, FontSetDeleter>;
+using CharSetPtr = std::unique_ptr<FcCharSet, CharSetDeleter>;
+
+// fontconfig is initialised once and every call into it, and every cache below, is made under this lock:
+// engine instances in separate threads share them.
+struct FontconfigState {
+    std::mutex mutex;
+    bool initialised = false;
+    std::map<std::string, std::set<std::string>> acceptedFamilies;
+    std::map<std::pair<std::string, int32_t>, std::optional<FaceId>> found;
+    std::map<std::pair<std::string, int32_t>, FaceId> best;
+    std::map<std::pair<FaceId, char32_t>, std::optional<FaceId>> fallbacks;
+    std::map<FaceId, std::vector<FaceId>> fallbacksUsed;  // per face, in order of first use
+};
+
+FontconfigState& State() {
+    static FontconfigState state;
+    return state;
+}
+
+FcConfig* Config(FontconfigState& state) {
+    if (!state.initialised) {
+        if (!FcInit()) throw std::runtime_error("fontconfig could not be initialised");
+        state.initialised = true;
+    }
+    return FcConfigGetCurrent();
+}
+
+// Family names compare case-insensitively and without spaces ("CourierNew" is "Courier New").
+std::string FoldFamily(std::string_view family) {
+    std::string out;
+    for (const char c : family) {
+        if (c != ' ') out.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    }
+    return out;
+}
+
+// fontconfig takes UTF-8 without control characters; anything else cannot name a family.
+bool IsUsableFamilyName(const std::string& family) {
+    if (family.empty()) return false;
+    const auto* bytes = reinterpret_cast<const FcChar8*>(family.data());
+    int length = int(family.size());
+    while (length > 0) {
+        FcChar32 c = 0;
+        const int used = FcUtf8ToUcs4(bytes, &c, length);
+        if (used <= 0 || c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+        bytes += used;
+        length -= used;
+    }
+    return true;
+}
+
+bool IsGenericFamily(const std::string& folded) {
+    static const std::set<std::string> generic = {"sans-serif", "serif",     "monospace", "cursive",
+                                                  "fantasy",    "system-ui", "emoji",     "math",
+                                                  "fangsong",   "sans",      "mono"};
+    return generic.count(folded) > 0;
+}
+
+std::vector<std::string> FamiliesOf(FcPattern* pattern) {
+    std::vector<std::string> families;
+    FcChar8* value = nullptr;
+    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+        families.emplace_back(reinterpret_cast<const char*>(value));
+    }
+    return families;
+}
+
+std::vector<std::string> SubstitutedFamilies(FcConfig* config, const std::string& family) {
+    PatternPtr pattern(FcPatternCreate());
+    if (!pattern) throw std::bad_alloc();
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
+    return FamiliesOf(pattern.get());
+}
+
+// The family itself and the metric-compatible aliases that fontconfig's configuration declares for it.
+// FcConfigSubstitute puts those right after the name; then comes a generic family (sans-serif, serif,
+// monospace...) preceded by that generic's own preferred families. We find the first generic name, take
+// away the run of its preferred families in front of it (as substituting the generic alone shows them),
+// and what is left in front is the name and its aliases.
+std::set<std::string> AcceptedFamilies(FontconfigState& state, FcConfig* config, const std::string& family) {
+    if (auto cached = state.acceptedFamilies.find(family); cached != state.acceptedFamilies.end()) {
+        return cached->second;
+    }
+    const std::vector<std::string> substituted = SubstitutedFamilies(config, family);
+    size_t end = substituted.size();
+    for (size_t k = 1; k < substituted.size(); ++k) {
+        if (!IsGenericFamily(FoldFamily(substituted[k]))) continue;
+        const std::vector<std::string> generic = SubstitutedFamilies(config, substituted[k]);
+        const auto own = std::find(generic.begin(), generic.end(), substituted[k]);
+        const size_t preferred = size_t(own - generic.begin());
+        const bool runMatches = own != generic.end() && preferred <= k &&
+                                std::equal(generic.begin(), own, substituted.begin() + (k - preferred));
+        // Should the configuration not line up as expected, accept the name alone rather than guess.
+        end = runMatches ? std::max<size_t>(k - preferred, 1) : 1;
+        break;
+    }
+    std::set<std::string> accepted = {FoldFamily(family)};
+    for (size_t i = 0; i < end; ++i) accepted.insert(FoldFamily(substituted[i]));
+    state.acceptedFamilies.emplace(family, accepted);
+    return accepted;
+}
+
+void AddStyle(FcPattern* pattern, int32_t style) {
+    FcPatternAddInteger(pattern, FC_SLANT, (style & StyleItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddInteger(pattern, FC_WEIGHT, (style & StyleBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+}
+
+// The candidates for pattern in fontconfig's order of preference (the first is what FcFontMatch picks).
+FontSetPtr SortedCandidates(FcConfig* config, FcPattern* pattern) {
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    return FontSetPtr(FcFontSort(config, pattern, FcFalse, nullptr, &result));
+}
+
+// The first candidate we can draw with and embed (scalable sfnt, TrueType or CFF outlines); fontconfig may
+// rank Type 1 or bitmap files of the same family first. When wanted is set, the candidate must have it.
+std::optional<std::pair<FaceId, FcPattern*>> FirstUsable(FcFontSet* candidates,
+                                                         std::optional<char32_t> wanted = std::nullopt) {
+    if (!candidates) return std::nullopt;
+    for (int i = 0; i < candidates->nfont; ++i) {
+        FcPattern* font = candidates->fonts[i];
+        FcBool outline = FcFalse;
+        if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) == FcResultMatch && !outline) continue;
+        if (wanted) {
+            FcCharSet* charset = nullptr;
+            if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch ||
+                !FcCharSetHasChar(charset, *wanted)) {
+                continue;
+            }
+        }
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        // A variable font's named instances share the file with index >> 16 as the instance: use the default.
+        const std::optional<FaceId> face = RegisterFace(reinterpret_cast<const char*>(file), index & 0xFFFF);
+        if (!face) continue;
+        if (wanted && GlyphForCharacter(*face, *wanted) == 0) continue;
+        return std::make_pair(*face, font);
+    }
+    return std::nullopt;
+}
+
+std::optional<FaceId> FindFace(FontconfigState& state, const std::string& family, int32_t style) {
+    FcConfig* config = Config(state);
+    PatternPtr pattern(FcPatternCreate());
+    if (!pattern) throw std::bad_alloc();
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    AddStyle(pattern.get(), style);
+    FontSetPtr candidates = SortedCandidates(config, pattern.get());
+    const auto usable = FirstUsable(candidates.get());
+    if (!usable) return std::nullopt;
+    const std::set<std::string> accepted = AcceptedFamilies(state, config, family);
+    for (const std::string& name : FamiliesOf(usable->second)) {
+        if (accepted.count(FoldFamily(name))) return usable->first;
+    }
+    return std::nullopt;
+}
+
+const char* GenericFamilyOf(FaceKind kind) {
+    switch (kind) {
+        case FaceKind::Serif:
+            return "serif";
+        case FaceKind::Mono:
+            return "monospace";
+        case FaceKind::Sans:
+            break;
+    }
+    return "sans-serif";
+}
+
+// A face that has the character, preferring the fallbacks this face already used (so one run of text does
+// not hop between fonts), then fontconfig's choice of the face's kind and style among the fonts that have it.
+std::optional<FaceId> FallbackFace(FontconfigState& state, FaceId face, char32_t codePoint) {
+    const auto key = std::make_pair(face, codePoint);
+    if (auto cached = state.fallbacks.find(key); cached != state.fallbacks.end()) return cached->second;
+    std::optional<FaceId> chosen;
+    std::vector<FaceId>& used = state.fallbacksUsed[face];
+    for (const FaceId candidate : used) {
+        if (GlyphForCharacter(candidate, codePoint) != 0) {
+            chosen = candidate;
+            break;
+        }
+    }
+    if (!chosen) {
+        const FaceMetrics metrics = MetricsOf(face);
+        FcConfig* config = Config(state);
+        PatternPtr pattern(FcPatternCreate());
+        CharSetPtr charset(FcCharSetCreate());
+        if (!pattern || !charset) throw std::bad_alloc();
+        FcCharSetAddChar(charset.get(), codePoint);
+        FcPatternAddString(pattern.get(), FC_FAMILY,
+                           reinterpret_cast<const FcChar8*>(GenericFamilyOf(metrics.kind)));
+        FcPatternAddCharSet(pattern.get(), FC_CHARSET, charset.get());
+        AddStyle(pattern.get(), (metrics.italic ? StyleItalic : 0) | (metrics.bold ? StyleBold : 0));
+        FontSetPtr candidates = SortedCandidates(config, pattern.get());
+        if (const auto usable = FirstUsable(candidates.get(), codePoint)) {
+            chosen = usable->first;
+            used.push_back(*chosen);
+        }
+    }
+    state.fallbacks.emplace(key, chosen);
+    return chosen;
+}
+
+// Format characters that draw nothing: better left out than shown as a box when no font has them.
+bool IsDefaultIgnorable(char32_t c) {
+    return c == 0x00AD || c == 0x034F || c == 0x061C || (c >= 0x115F && c <= 0x1160) ||
+           (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x206F) || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF ||
+           (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+}  // namespace
+
+std::optional<FaceId> FindSystemFace(const std::string& family, int32_t style) {
+    if (!IsUsableFamilyName(family)) return std::nullopt;
+    style &= StyleBoldItalic;
+    FontconfigState& state = State();
+    std::lock_guard lock(state.mutex);
+    const auto key = std::make_pair(family, style);
+    if (auto cached = state.found.find(key); cached != state.found.end()) return cached->second;
+    const std::optional<FaceId> face = FindFace(state, family, style);
+    state.found.emplace(key, face);
+    return face;
+}
+
+FaceId BestSystemFace(const std::string& family, int32_t style) {
+    // A name fontconfig cannot take still gets a font: the default one.
+    const std::string name = IsUsableFamilyName(family) ? family : std::string("sans-serif");
+    style &= StyleBoldItalic;
+    FontconfigState& state = State();
+    std::lock_guard lock(state.mutex);
+    const auto key = std::make_pair(name, style);
+    if (auto cached = state.best.find(key); cached != state.best.end()) return cached->second;
+    PatternPtr pattern(FcPatternCreate());
+    if (!pattern) throw std::bad_alloc();
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    AddStyle(pattern.get(), style);
+    FontSetPtr candidates = SortedCandidates(Config(state), pattern.get());
+    const auto usable = FirstUsable(candidates.get());
+    const FaceId face = usable ? usable->first : -1;
+    if (face >= 0) state.best.emplace(key, face);  // an empty system may gain fonts later: ask again then
+    return face;
+}
+
+std::vector<PlacedGlyph> LayoutText(FaceId face, std::u16string_view text) {
+    if (!IsKnownFace(face)) throw std::invalid_argument("unknown font face");
+    std::vector<PlacedGlyph> glyphs;
+    glyphs.reserve(text.size());
+    for (const Utf16Character& c : DecodeUtf16(text)) {
+        char32_t codePoint = c.codePoint;
+        std::u16string units(text.substr(c.offset, c.length));
+        if (codePoint == U'\t') {
+            codePoint = U' ';
+            units = u" ";
+        } else if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F)) {
+            continue;  // control characters draw nothing
+        } else if (codePoint == kReplacementCharacter) {
+            units = u"\uFFFD";
+        }
+        FaceId drawnBy = face;
+        uint32_t glyphId = GlyphForCharacter(face, codePoint);
+        if (glyphId == 0) {
+            FontconfigState& state = State();
+            std::lock_guard lock(state.mutex);
+            if (const std::optional<FaceId> fallback = FallbackFace(state, face, codePoint)) {
+                drawnBy = *fallback;
+                glyphId = GlyphForCharacter(drawnBy, codePoint);
+            } else if (IsDefaultIgnorable(codePoint)) {
+                continue;
+            }
+        }
+        glyphs.push_back({drawnBy, glyphId, GlyphWidth1000(drawnBy, glyphId) / 1000.0, std::move(units)});
+    }
+    return glyphs;
+}
+
+double MeasureText(FaceId face, std::u16string_view text) {
+    double width = 0;
+    for (const PlacedGlyph& glyph : LayoutText(face, text)) width += glyph.advance;
+    return width;
+}
+
+}  // namespace pdfengine
