@@ -1,0 +1,27 @@
+// MD5 (RFC 1321) and the digest of a whole file as 32 lower-case hexadecimal characters: the text the
+// variables file holds to prove that it was made for this very PDF.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+using Digest = std::array<uint8_t, 16>;
+
+// The running state of one digest, as in RFC 1321's reference implementation.
+struct DigestContext {
+    uint32_t state[4];
+    uint32_t count[2];   // bits fed so far, low word first
+    uint8_t buffer[64];  // an incomplete block
+};
+
+void DigestInit(DigestContext& context);
+void DigestUpdate(DigestContext& context, const void* data, uint32_t length);
+// The digest of everything fed; the context is zeroed afterwards.
+Digest DigestFinal(DigestContext& context);
+
+// The digest of the file's bytes, read through one read-only mapping of the whole file. Whatever cannot be
+// opened or mapped (no file, an unreadable or empty file, a folder) gives the digest of the empty message.
+Digest FileDigest(const std::string& path);
+
+std::string DigestToHex(const Digest& digest);
