@@ -1,0 +1,70 @@
+#include "textedit/matrix.h"
+
+#include <algorithm>
+#include <cmath>
+
+Matrix MatrixMultiply(const Matrix& m1, const Matrix& m2) {
+    Matrix r;
+    r.a = m2.a * m1.a + m2.b * m1.c;
+    r.b = m2.a * m1.b + m2.b * m1.d;
+    r.c = m2.c * m1.a + m2.d * m1.c;
+    r.d = m2.c * m1.b + m2.d * m1.d;
+    r.x = m2.x * m1.a + m2.y * m1.c + m1.x;
+    r.y = m2.x * m1.b + m2.y * m1.d + m1.y;
+    return r;
+}
+
+void MatrixInvert(Matrix& m) {
+    const double k = 1.0 / (m.a * m.d - m.b * m.c);
+    Matrix r;
+    r.a = m.d * k;
+    r.d = m.a * k;
+    r.b = -m.b * k;
+    r.c = -m.c * k;
+    r.x = -m.x * r.a - m.y * r.c;
+    r.y = -m.x * r.b - m.y * r.d;
+    m = r;
+}
+
+bool IsSingular(const Matrix& m) {
+    const double det = m.a * m.d - m.b * m.c;
+    const double size = std::max({std::fabs(m.a), std::fabs(m.b), std::fabs(m.c), std::fabs(m.d)});
+    // Written so that NaN entries count as singular too.
+    return !(std::fabs(det) > 1e-12 * size * size) || !std::isfinite(1.0 / det);
+}
+
+void TransformPoint(const Matrix& m, double& x, double& y) {
+    const double px = x;
+    const double py = y;
+    x = px * m.a + py * m.c + m.x;
+    y = px * m.b + py * m.d + m.y;
+}
+
+double MatrixScale(const Matrix& m) {
+    const double k = 0.7071067811865476;  // the square root of one half
+    const double u = k * m.a + k * m.c;
+    const double v = k * m.b + k * m.d;
+    return std::sqrt(u * u + v * v);
+}
+
+int32_t TextAngle(const Matrix& m) {
+    double x1 = 0.0, y1 = 0.0, x2 = 1.0, y2 = 0.0;
+    TransformPoint(m, x1, y1);
+    TransformPoint(m, x2, y2);
+    return static_cast<int32_t>(std::trunc(std::atan2(y2 - y1, x2 - x1) / 0.017453292519943295 * 256.0));
+}
+
+double Distance(double x1, double y1, double x2, double y2) {
+    return std::sqrt((y2 - y1) * (y2 - y1) + (x2 - x1) * (x2 - x1));
+}
+
+void MeasureGap(int32_t angle, double lastX, double lastY, const Matrix& first, const Matrix& cur, double x,
+                double y, double& gap, double& rise) {
+    if (angle == 0) {
+        gap = x - lastX;
+        rise = std::fabs(y - lastY);
+    } else {
+        gap = Distance(lastX, lastY, x, y);
+        rise = std::fabs(MatrixMultiply(first, cur).y);
+    }
+}

@@ -1,0 +1,196 @@
+// CPDFEditText: the engine object and the search.
+#include "textedit/pdf_edit_text.h"
+
+#include <algorithm>
+
+#include "platform/app_error.h"
+#include "textedit/matrix.h"
+
+namespace {
+
+constexpr char16_t Space = u' ';
+constexpr char16_t NoBreakSpace = 0x00A0;
+constexpr char16_t HyphenMinus = u'-';
+constexpr char16_t SoftHyphen = 0x00AD;
+
+// An angle no record can have (|Angle| <= 180 x 256): set as the previous record's angle after a record that
+// cannot be part of a run, so the next record starts a new one.
+constexpr int32_t NoRunAngle = INT32_MIN;
+
+}  // namespace
+
+CPDFEditText::CPDFEditText(TPDF& pdf) : PDF(pdf) {}
+
+int32_t CPDFEditText::FindPattern(const std::u16string& searchString) {
+    if (searchString.empty()) throw AppError("The search text cannot be an empty string!");
+    const auto length = static_cast<int32_t>(searchString.size());
+    if (length > SearchCap) {
+        SearchText = std::make_unique<char16_t[]>(static_cast<size_t>(length) + 1);
+        SearchCap = length;
+    }
+    std::copy(searchString.begin(), searchString.end(), SearchText.get());
+    SearchText[length] = 0;
+
+    ActiveFont = 0;
+    Matches.Clear();
+    // Every search scans each template of its page once, also those an earlier search scanned.
+    Templates.Clear();
+
+    if (!PDF.InitStack(Stack)) throw AppError("-1");
+    TemplHandle = -1;
+    ScanContent();
+    WalkTemplates(0);
+    return Matches.Count;
+}
+
+void CPDFEditText::Restart() {
+    SearchPos = 0;
+    MatchPiece = -1;
+    MatchChar = -1;
+}
+
+void CPDFEditText::Take(int32_t pieceIndex, int32_t charIndex) {
+    if (SearchPos == 0) {
+        MatchRecord = RecordNo;
+        MatchPiece = pieceIndex;
+        MatchChar = charIndex;
+    }
+    ++SearchPos;
+    if (SearchText[SearchPos] == 0) RecordMatch(MatchPiece, MatchChar);
+}
+
+// A gap (between records, or a piece's advance) that stands for one space.
+void CPDFEditText::TakeGapSpace(int32_t pieceIndex) {
+    if (SearchText[SearchPos] == Space) {
+        Take(pieceIndex, -1);
+    } else {
+        Restart();
+        if (SearchText[0] == Space) Take(pieceIndex, -1);
+    }
+}
+
+void CPDFEditText::RunBreak() {
+    Restart();
+    LastMatrix = CurMatrix;
+    MatrixInvert(LastMatrix);
+    NewRun = true;
+}
+
+void CPDFEditText::RecordMatch(int32_t pieceIndex, int32_t charIndex) {
+    Matches.Add(TemplHandle, MatchRecord, RecordNo, pieceIndex, charIndex, NewRun);
+    MatchPiece = -1;
+    MatchChar = -1;
+    NewRun = false;
+    SearchPos = 0;
+}
+
+void CPDFEditText::LocateRecord(Matrix& m, double& x, double& y) {
+    x = 0.0;
+    y = 0.0;
+    m = MatrixMultiply(Stack.CTM, Stack.TextMatrix);
+    TransformPoint(m, x, y);
+    Angle = TextAngle(m);
+}
+
+void CPDFEditText::MeasureGap(const Matrix& first, const Matrix& cur, double x, double y, double& gap,
+                              double& rise) const {
+    ::MeasureGap(Angle, LastX, LastY, first, cur, x, y, gap, rise);
+}
+
+void CPDFEditText::ScanContent() {
+    LastX = 0.0;
+    LastY = 0.0;
+    RecordNo = 0;
+    NewRun = true;
+    Restart();
+
+    HaveMore = PDF.GetPageText(Stack);
+    if (Stack.TextPresent == 0) return;
+    double x = 0.0, y = 0.0;
+    LocateRecord(LastMatrix, x, y);
+    // A record without an inverse (zero scale) draws nothing a reader sees and cannot anchor a run: it is
+    // neither matched nor matched across.
+    const bool firstSingular = IsSingular(LastMatrix);
+    if (!firstSingular) MatchPieces();
+    double threshold = MatrixScale(LastMatrix) * Stack.SpaceWidth * 0.5;
+    LastX = Stack.TextWidth;
+    LastY = 0.0;
+    TransformPoint(LastMatrix, LastX, LastY);
+    if (!firstSingular) MatrixInvert(LastMatrix);
+    RecordNo = 1;
+    if (!HaveMore) return;
+    int32_t previousAngle = firstSingular ? NoRunAngle : Angle;
+
+    while (PDF.GetPageText(Stack)) {
+        LocateRecord(CurMatrix, x, y);
+        if (IsSingular(CurMatrix)) {
+            Restart();
+            NewRun = true;
+            previousAngle = NoRunAngle;
+            ++RecordNo;
+            continue;
+        }
+        if (Angle != previousAngle) {
+            RunBreak();
+        } else {
+            double gap = 0.0, rise = 0.0;
+            MeasureGap(LastMatrix, CurMatrix, x, y, gap, rise);
+            if (rise > 2.0) {
+                RunBreak();
+            } else if (gap > threshold) {
+                if (gap > 6.0 * threshold) {
+                    RunBreak();
+                } else {
+                    TakeGapSpace(-1);
+                }
+            } else if (gap < -threshold) {
+                RunBreak();
+            }
+        }
+        MatchPieces();
+        LastY = 0.0;
+        LastX = Stack.TextWidth;
+        TransformPoint(CurMatrix, LastX, LastY);
+        previousAngle = Angle;
+        threshold = MatrixScale(CurMatrix) * Stack.SpaceWidth * 0.5;
+        ++RecordNo;
+    }
+}
+
+void CPDFEditText::MatchPieces() {
+    const float halfSpace = -Stack.SpaceWidth / 2.0f;
+    for (int32_t k = 0; k < Stack.PieceCount; ++k) {
+        const TPDFPiece& piece = Stack.Pieces[k];
+        if (piece.Advance < halfSpace) TakeGapSpace(k);
+        for (int32_t i = 0; i < piece.Length; ++i) {
+            const char16_t ch = piece.Text[i];
+            const char16_t wanted = SearchText[SearchPos];
+            if (ch == wanted || (ch == NoBreakSpace && wanted == Space) ||
+                (ch == SoftHyphen && wanted == HyphenMinus)) {
+                Take(k, i);
+            } else {
+                Restart();
+            }
+        }
+    }
+}
+
+void CPDFEditText::WalkTemplates(int32_t depth) {
+    // The visited list already ends cycles; the bound also keeps a document whose templates nest without end
+    // (or report a fresh handle at every level) from exhausting the stack.
+    if (depth >= MaxTemplateDepth) return;
+    const int32_t count = PDF.GetTemplCount();
+    for (int32_t i = 0; i < count; ++i) {
+        if (!PDF.EditTemplate(i)) throw AppError("-1");
+        TemplHandle = PDF.GetTemplHandle();
+        if (Templates.Contains(TemplHandle)) {
+            PDF.EndTemplate();
+            continue;
+        }
+        Templates.Add(TemplHandle);
+        if (!PDF.InitStack(Stack)) throw AppError("-1");
+        ScanContent();
+        WalkTemplates(depth + 1);
+        PDF.EndTemplate();
+    }
+}

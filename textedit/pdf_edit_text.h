@@ -1,0 +1,104 @@
+// CPDFEditText: finds a string in the drawn text of the open page (and of the templates it uses) and rewrites
+// every occurrence with new text, laid out in place with the font, size, colours and position of the text it
+// replaces.
+//
+// The engine borrows one TPDF for its whole life and reaches the library only through it. The caller opens
+// the page (EditPage) before FindPattern and ends it after ReplacePattern. Failures are raised as AppError:
+// "The search text cannot be an empty string!", "Out of memory!" (a font cannot be described) and "-1" (a
+// library call reported failure; the caller shows no text for it).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pdflib/dynapdf.h"
+#include "pdflib/pdf_records.h"
+#include "textedit/record_lists.h"
+
+class CPDFEditText {
+  public:
+    explicit CPDFEditText(TPDF& pdf);
+    virtual ~CPDFEditText() = default;
+    CPDFEditText(const CPDFEditText&) = delete;
+    CPDFEditText& operator=(const CPDFEditText&) = delete;
+
+    // Counts the occurrences of searchString in the open page and its templates and stores one match record
+    // for each in Matches: the page's own matches first, then each template's, depth first.
+    int32_t FindPattern(const std::u16string& searchString);
+
+    // Rewrites every match of the preceding FindPattern with newText (which may be empty). Call it right
+    // after a FindPattern that returned more than 0, with the same page open.
+    void ReplacePattern(const std::u16string& newText);
+
+    // Templates nested deeper than this below the page are not entered (hostile or broken documents).
+    static constexpr int32_t MaxTemplateDepth = 32;
+
+  private:
+    // Search (pdf_edit_text.cpp).
+    void ScanContent();
+    void MatchPieces();
+    void WalkTemplates(int32_t depth);
+    void Restart();
+    void Take(int32_t pieceIndex, int32_t charIndex);
+    void TakeGapSpace(int32_t pieceIndex);
+    void RunBreak();
+    void RecordMatch(int32_t pieceIndex, int32_t charIndex);
+    void LocateRecord(Matrix& m, double& x, double& y);
+    void MeasureGap(const Matrix& first, const Matrix& cur, double x, double y, double& gap,
+                    double& rise) const;
+
+    // Replacement (pdf_edit_text_replace.cpp).
+    int32_t RewriteMatch(int32_t index, const TextMatch& match);
+    int32_t WriteMatchPiece(Matrix& m, int32_t index, int32_t lastIndex, const TPDFPiece& piece);
+    int32_t ContinueMatch(int32_t next, const TextMatch& last);
+    void WritePieceRest(Matrix& m, const TPDFPiece& piece, int32_t from);
+    void WriteSkippingOwed(Matrix& m, const TPDFPiece& piece, int32_t from, int32_t to);
+    void WriteOwedPieces(Matrix& m, int32_t firstPiece, int32_t endPiece);
+    int32_t SkipMatched(const uint16_t* text, int32_t count);
+    void ApplyAdvance(Matrix& m, float halfSpace, float advance);
+    void ApplyAdvanceWrap(Matrix& m, float halfSpace, float advance);
+    void ApplyGap(Matrix& m, double gap, double threshold);
+    void ConsumeGapSpace(double x, double y, double threshold);
+    void AdvanceMatrix(Matrix& m, double width);
+    bool MatchOwesCharacters() const;
+    double PieceOffset(const TextMatch& match) const;
+    const TPDFPiece& PieceOf(const TextMatch& match) const;
+    Matrix EndMatrix();
+
+    // Writing (pdf_edit_text_write.cpp).
+    void WriteText(Matrix& m, const uint16_t* text, int32_t count);
+    void SelectFont();
+
+    int32_t Angle = 0;
+    int32_t TemplHandle = 0;
+    int32_t MatchRecord = -1;
+    bool HaveMore = false;
+    int32_t MatchPiece = 0;
+    int32_t ActiveFont = 0;
+    double LastX = 0.0;
+    double LastY = 0.0;
+    Matrix LastMatrix{};
+    Matrix CurMatrix{};
+    Matrix OutMatrix{};
+    Matrix Shift{1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
+    bool NewRun = true;
+    TPDF& PDF;
+    int32_t RecordNo = 0;
+
+  public:
+    // The match records of the last FindPattern (the command line reads Count and Get).
+    CRecordList Matches;
+
+  private:
+    int32_t SearchPos = 0;                   // index of the next search character in SearchText
+    std::unique_ptr<char16_t[]> SearchText;  // zero-terminated copy of the search string
+    int32_t SearchCap = 0;                   // capacity of SearchText, the terminator not counted
+    TPDFStack Stack{};
+    int32_t MatchChar = 0;
+    CIntList Templates;
+
+    // Replacement text of the running ReplacePattern.
+    const uint16_t* NewText = nullptr;
+    int32_t NewLength = 0;
+};

@@ -1,0 +1,369 @@
+// CPDFEditText: the replacement. Every record a match touches is removed (from the match's piece on) and its
+// surviving characters are written back with the new text in place of the matched ones; the rest of the run
+// up to the next match is removed and written again behind the new text, so the line closes up or opens out
+// around it.
+//
+// Which characters were matched is found again by walking SearchText: SearchPos moves through it while the
+// characters of the pieces are compared with it. While it stands inside the search string (past its start and
+// before its end), the characters met next still belong to the match being replaced ("owed") and are skipped.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "platform/app_error.h"
+#include "textedit/matrix.h"
+#include "textedit/pdf_edit_text.h"
+
+namespace {
+
+constexpr char16_t Space = u' ';
+
+// Stands in for the piece of a record that has none, so a match made of a gap alone writes only its new text.
+const TPDFPiece NoPiece{0.0f, nullptr, 0, 0.0f};
+
+}  // namespace
+
+void CPDFEditText::ReplacePattern(const std::u16string& newText) {
+    NewText = reinterpret_cast<const uint16_t*>(newText.data());
+    NewLength = static_cast<int32_t>(newText.size());
+
+    if (!PDF.InitStack(Stack)) throw AppError("-1");
+    OutMatrix = IdentityMatrix();
+    Shift.x = 0.0;
+    RecordNo = 0;
+    int32_t content = -1;
+    bool editingTemplate = false;
+
+    int32_t i = 0;
+    while (i < Matches.Count) {
+        const TextMatch& m = Matches.Get(i);
+        if (m.Template != content) {
+            if (!PDF.FlushPageContent(Stack)) throw AppError("-1");
+            if (editingTemplate) PDF.EndTemplate();
+            if (!PDF.EditTemplate2(m.Template)) throw AppError("-1");
+            editingTemplate = true;
+            if (!PDF.InitStack(Stack)) throw AppError("-1");
+            RecordNo = 0;
+            content = m.Template;
+        }
+        while (RecordNo < m.FirstRecord) {
+            PDF.GetPageText(Stack);
+            ++RecordNo;
+        }
+        // The record before the match's first one is in the stack: a match that begins at the gap after it is
+        // written from its end.
+        if (m.FirstInRun && RecordNo > 0) OutMatrix = EndMatrix();
+
+        HaveMore = PDF.GetPageText(Stack);
+        if (m.PieceIndex <= 0) {
+            PDF.ReplacePageTextA("", Stack);
+            CurMatrix = MatrixMultiply(Stack.CTM, Stack.TextMatrix);
+        } else {
+            PieceOf(m);  // validates the index before the library is told to cut there
+            Stack.CutAtPiece = m.PieceIndex;
+            PDF.ReplacePageTextA("", Stack);
+            Shift.x = PieceOffset(m);
+            LastMatrix = MatrixMultiply(Stack.TextMatrix, Shift);
+            CurMatrix = MatrixMultiply(Stack.CTM, LastMatrix);
+        }
+        i = RewriteMatch(i, m);
+    }
+
+    if (!PDF.FlushPageContent(Stack)) throw AppError("-1");
+    if (editingTemplate) PDF.EndTemplate();
+}
+
+// The match's first record is in the stack, its text removed from the match's piece on, and CurMatrix stands
+// where that piece is to be written.
+int32_t CPDFEditText::RewriteMatch(int32_t index, const TextMatch& match) {
+    const float halfSpace = -(Stack.SpaceWidth * 0.5f);
+    int32_t lastIndex = index;
+    while (lastIndex + 1 < Matches.Count && Matches.Get(lastIndex + 1).FirstRecord == match.FirstRecord &&
+           Matches.Get(lastIndex + 1).Template == match.Template) {
+        ++lastIndex;
+    }
+    const bool severalInRecord = lastIndex > index;
+
+    // A match that begins at the gap before its record is written from the end of the previous record (or
+    // the write position of the chain), and the whole record follows it from there.
+    const bool atRecordGap = match.PieceIndex < 0;
+    if (atRecordGap) CurMatrix = OutMatrix;
+
+    int32_t pieceNo = std::max(match.PieceIndex, 0);
+    int32_t next = WriteMatchPiece(CurMatrix, index, lastIndex, PieceOf(match));
+    while (next <= lastIndex) {
+        const TextMatch& other = Matches.Get(next);
+        if (other.PieceIndex <= pieceNo) throw AppError("-1");  // the search never records such an order
+        const TPDFPiece& piece = PieceOf(other);
+        for (int32_t k = pieceNo + 1; k < other.PieceIndex; ++k) {
+            ApplyAdvanceWrap(CurMatrix, halfSpace, Stack.Pieces[k].Advance);
+            WritePieceRest(CurMatrix, Stack.Pieces[k], 0);
+        }
+        if (other.CharIndex >= 0 && SearchText[SearchPos] != Space) AdvanceMatrix(CurMatrix, -piece.Advance);
+        pieceNo = other.PieceIndex;
+        next = WriteMatchPiece(CurMatrix, next, lastIndex, piece);
+    }
+
+    for (int32_t k = pieceNo + 1; k < Stack.PieceCount; ++k) {
+        const TPDFPiece& piece = Stack.Pieces[k];
+        if (severalInRecord || atRecordGap) {
+            ApplyAdvanceWrap(CurMatrix, halfSpace, piece.Advance);
+            WritePieceRest(CurMatrix, piece, 0);
+        } else {
+            ApplyAdvance(CurMatrix, halfSpace, piece.Advance);
+            if (MatchOwesCharacters()) {
+                const int32_t s = SkipMatched(piece.Text, piece.Length);
+                WriteText(CurMatrix, piece.Text + s, piece.Length - s);
+            } else {
+                WriteText(CurMatrix, piece.Text, piece.Length);
+            }
+        }
+    }
+    if (atRecordGap) OutMatrix = CurMatrix;
+    return ContinueMatch(lastIndex + 1, Matches.Get(lastIndex));
+}
+
+// Writes `piece`, in which match `index` begins: the characters before the match, the new text, and what is
+// left after the matched characters. Further matches of the same record (up to lastIndex) that begin later in
+// this piece are written in the same way, segment by segment. Returns the index of the first match not
+// handled.
+int32_t CPDFEditText::WriteMatchPiece(Matrix& m, int32_t index, int32_t lastIndex, const TPDFPiece& piece) {
+    const TextMatch& match = Matches.Get(index);
+    const int32_t pieceNo = std::max(match.PieceIndex, 0);
+    int32_t pos = 0;
+    if (match.CharIndex < 0) {
+        // The match begins with a space that a gap stood for.
+        SearchPos = 1;
+        pos = SkipMatched(piece.Text, piece.Length);
+        if (NewLength > 0) WriteText(m, NewText, NewLength);
+    } else if (match.CharIndex == 0) {
+        SearchPos = 0;
+        pos = SkipMatched(piece.Text, piece.Length);
+        if (NewLength > 0) WriteText(m, NewText, NewLength);
+    } else {
+        // Characters still owed to the previous match (begun in an earlier record) lie in front of this one.
+        WriteSkippingOwed(m, piece, 0, match.CharIndex);
+        SearchPos = 0;
+        if (NewLength > 0) WriteText(m, NewText, NewLength);
+        pos = match.CharIndex + SkipMatched(piece.Text + match.CharIndex, piece.Length - match.CharIndex);
+    }
+
+    int32_t next = index + 1;
+    while (next <= lastIndex && Matches.Get(next).PieceIndex == pieceNo && Matches.Get(next).CharIndex >= 0) {
+        const int32_t start = std::clamp(Matches.Get(next).CharIndex, pos, piece.Length);
+        WriteSkippingOwed(m, piece, pos, start);
+        SearchPos = 0;
+        if (NewLength > 0) WriteText(m, NewText, NewLength);
+        pos = start + SkipMatched(piece.Text + start, piece.Length - start);
+        ++next;
+    }
+    if (pos < piece.Length) WriteText(m, piece.Text + pos, piece.Length - pos);
+    return next;
+}
+
+// Writes the characters [from, to) of `piece`, leaving out those at their start that are still owed to the
+// match being replaced.
+void CPDFEditText::WriteSkippingOwed(Matrix& m, const TPDFPiece& piece, int32_t from, int32_t to) {
+    const int32_t skipped = MatchOwesCharacters() ? SkipMatched(piece.Text + from, to - from) : 0;
+    if (to - from - skipped > 0) WriteText(m, piece.Text + from + skipped, to - from - skipped);
+}
+
+// Writes `piece` from `from` on, leaving out the characters still owed to the match being replaced; a piece
+// that owes nothing is written whole.
+void CPDFEditText::WritePieceRest(Matrix& m, const TPDFPiece& piece, int32_t from) {
+    if (MatchOwesCharacters()) {
+        const int32_t s = SkipMatched(piece.Text + from, piece.Length - from);
+        if (piece.Length - from - s > 0) WriteText(m, piece.Text + from + s, piece.Length - from - s);
+    } else {
+        WriteText(m, piece.Text + from, piece.Length - from);
+    }
+}
+
+// Writes the pieces [firstPiece, endPiece) of the record in the stack as the continuation of a match does:
+// each after its advance, without the characters still owed to the match.
+void CPDFEditText::WriteOwedPieces(Matrix& m, int32_t firstPiece, int32_t endPiece) {
+    const float halfSpace = -Stack.SpaceWidth / 2.0f;
+    for (int32_t k = firstPiece; k < endPiece; ++k) {
+        ApplyAdvance(m, halfSpace, Stack.Pieces[k].Advance);
+        WritePieceRest(m, Stack.Pieces[k], 0);
+    }
+}
+
+// The stack still holds the first record of `last`, the match handled last, as read. Rewrites the records
+// that follow it on the same run up to the next match, and goes on into the next match when it lies on the
+// same run.
+int32_t CPDFEditText::ContinueMatch(int32_t next, const TextMatch& last) {
+    if (!HaveMore) {
+        ++RecordNo;
+        return next;
+    }
+    const TextMatch* nextMatch = next < Matches.Count ? &Matches.Get(next) : nullptr;
+    const int32_t nextFirst = nextMatch ? nextMatch->FirstRecord : INT32_MAX;
+
+    LastX = 0.0;
+    LastY = 0.0;
+    OutMatrix = CurMatrix;
+    CurMatrix = EndMatrix();
+    TransformPoint(CurMatrix, LastX, LastY);
+    Angle = TextAngle(CurMatrix);
+    double threshold = MatrixScale(CurMatrix) * Stack.SpaceWidth * 0.5;
+    ++RecordNo;
+
+    // The records wholly inside the match: their remainders follow the new text directly.
+    while (RecordNo < last.LastRecord) {
+        HaveMore = PDF.GetPageText(Stack);
+        if (!HaveMore) return next;
+        ++RecordNo;
+        CurMatrix = MatrixMultiply(Stack.CTM, Stack.TextMatrix);
+        double x = 0.0, y = 0.0;
+        TransformPoint(CurMatrix, x, y);
+        ConsumeGapSpace(x, y, threshold);
+        PDF.ReplacePageTextA("", Stack);
+        WriteOwedPieces(OutMatrix, 0, Stack.PieceCount);
+        threshold = MatrixScale(CurMatrix) * Stack.SpaceWidth * 0.5;
+        LastX = Stack.TextWidth;
+        LastY = 0.0;
+        TransformPoint(CurMatrix, LastX, LastY);
+    }
+
+    // The rest of the run, up to the next match.
+    if (IsSingular(CurMatrix)) return next;
+    Matrix inverse = CurMatrix;
+    MatrixInvert(inverse);
+    Angle = TextAngle(CurMatrix);
+    int32_t runAngle = Angle;
+    while (HaveMore && RecordNo < nextFirst) {
+        HaveMore = PDF.GetPageText(Stack);
+        if (!HaveMore) return next;
+        ++RecordNo;
+        double x = 0.0, y = 0.0;
+        LocateRecord(CurMatrix, x, y);
+        // The search's test for a record that continues the run; a record it breaks at stays unchanged.
+        if (IsSingular(CurMatrix) || Angle != runAngle) {
+            nextMatch = nullptr;
+            break;
+        }
+        double gap = 0.0, rise = 0.0;
+        MeasureGap(inverse, CurMatrix, x, y, gap, rise);
+        if (rise > 2.0 || gap < -threshold || gap > 6.0 * threshold) {
+            nextMatch = nullptr;
+            break;
+        }
+        PDF.ReplacePageTextA("", Stack);
+        ApplyGap(OutMatrix, gap, threshold);
+        WriteOwedPieces(OutMatrix, 0, Stack.PieceCount);
+        runAngle = Angle;
+        threshold = MatrixScale(CurMatrix) * Stack.SpaceWidth * 0.5;
+        LastX = Stack.TextWidth;
+        LastY = 0.0;
+        TransformPoint(CurMatrix, LastX, LastY);
+    }
+    if (nextMatch == nullptr || nextMatch->FirstInRun) return next;
+
+    // The next match begins in the next record of the same run: go on into it.
+    HaveMore = PDF.GetPageText(Stack);
+    double x = 0.0, y = 0.0;
+    LocateRecord(CurMatrix, x, y);
+    const double gap = Angle == 0 ? x - LastX : Distance(LastX, LastY, x, y);
+    ApplyGap(OutMatrix, gap, threshold);
+    const int32_t k = nextMatch->PieceIndex;
+    if (last.LastRecord == nextMatch->FirstRecord && MatchOwesCharacters()) {
+        // The match handled last ends in this record, in front of the next one: the record is rewritten from
+        // its first piece, without the characters that still belong to the match handled last.
+        const int32_t matchPiece = std::max(k, 0);
+        PieceOf(*nextMatch);
+        PDF.ReplacePageTextA("", Stack);
+        CurMatrix = OutMatrix;
+        WriteOwedPieces(CurMatrix, 0, matchPiece);
+        if (k > 0 && nextMatch->CharIndex >= 0) {
+            ApplyAdvance(CurMatrix, -Stack.SpaceWidth / 2.0f, Stack.Pieces[k].Advance);
+        }
+    } else if (k > 0) {
+        PieceOf(*nextMatch);
+        Stack.CutAtPiece = k;
+        PDF.ReplacePageTextA("", Stack);
+        Shift.x = PieceOffset(*nextMatch);
+        CurMatrix = MatrixMultiply(OutMatrix, Shift);
+    } else {
+        PDF.ReplacePageTextA("", Stack);
+        CurMatrix = OutMatrix;
+    }
+    return RewriteMatch(next, *nextMatch);
+}
+
+bool CPDFEditText::MatchOwesCharacters() const {
+    return SearchPos > 0 && SearchText[SearchPos] != 0;
+}
+
+int32_t CPDFEditText::SkipMatched(const uint16_t* text, int32_t count) {
+    int32_t s = 0;
+    while (s < count && SearchText[SearchPos] != 0 && SearchText[SearchPos] == text[s]) {
+        ++SearchPos;
+        ++s;
+    }
+    return s;
+}
+
+void CPDFEditText::AdvanceMatrix(Matrix& m, double width) {
+    Shift.x = width;
+    m = MatrixMultiply(m, Shift);
+}
+
+void CPDFEditText::ApplyAdvance(Matrix& m, float halfSpace, float advance) {
+    if (advance < halfSpace && SearchText[SearchPos] == Space) {
+        ++SearchPos;  // the gap stood for a matched space
+    } else {
+        AdvanceMatrix(m, -advance);
+    }
+}
+
+void CPDFEditText::ApplyAdvanceWrap(Matrix& m, float halfSpace, float advance) {
+    if (advance < halfSpace && SearchText[SearchPos] == Space) {
+        ++SearchPos;
+        if (SearchText[SearchPos] == 0) SearchPos = 0;
+    } else {
+        AdvanceMatrix(m, -advance);
+    }
+}
+
+void CPDFEditText::ApplyGap(Matrix& m, double gap, double threshold) {
+    if (gap > threshold && SearchText[SearchPos] == Space) {
+        ++SearchPos;
+        return;
+    }
+    // The gap is measured in page space; the write matrix advances in its own text-space units.
+    const double unit = std::hypot(m.a, m.b);
+    AdvanceMatrix(m, unit > 0.0 ? gap / unit : 0.0);
+}
+
+void CPDFEditText::ConsumeGapSpace(double x, double y, double threshold) {
+    const double gap = Angle == 0 ? x - LastX : Distance(LastX, LastY, x, y);
+    if (gap > threshold && SearchText[SearchPos] == Space) ++SearchPos;
+}
+
+double CPDFEditText::PieceOffset(const TextMatch& match) const {
+    double offset = 0.0;
+    for (int32_t k = 0; k < match.PieceIndex; ++k) {
+        offset -= Stack.Pieces[k].Advance;
+        offset += Stack.Pieces[k].Width;
+    }
+    if (match.CharIndex >= 0) offset -= Stack.Pieces[match.PieceIndex].Advance;
+    return offset;
+}
+
+// The piece in which `match` begins, in the record now in the stack (piece 0 for a match that begins at the
+// gap before the record). Raises "-1" when the record no longer has it, rather than reading past its pieces.
+const TPDFPiece& CPDFEditText::PieceOf(const TextMatch& match) const {
+    const int32_t k = std::max(match.PieceIndex, 0);
+    if (match.PieceIndex < 0 && Stack.PieceCount == 0) return NoPiece;
+    if (k >= Stack.PieceCount || Stack.Pieces == nullptr || match.CharIndex > Stack.Pieces[k].Length) {
+        throw AppError("-1");
+    }
+    return Stack.Pieces[k];
+}
+
+Matrix CPDFEditText::EndMatrix() {
+    Shift.x = Stack.TextWidth;
+    LastMatrix = MatrixMultiply(Stack.TextMatrix, Shift);
+    return MatrixMultiply(Stack.CTM, LastMatrix);
+}
