@@ -4,6 +4,8 @@ namespace pdfengine {
 
 namespace {
 
+#include "pdfengine/encodings_data.inc"
+
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F.
 constexpr char16_t kWindows1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -18,9 +20,28 @@ char16_t Windows1252ToUnicode(uint8_t byte) {
     return byte;
 }
 
-const EncodingTable& EncodingGlyphNames(BaseEncoding /*encoding*/) {
-    static const EncodingTable empty{};
-    return empty;
+const EncodingTable& EncodingGlyphNames(BaseEncoding encoding) {
+    switch (encoding) {
+        case BaseEncoding::Standard:
+            return kStandardEncoding;
+        case BaseEncoding::WinAnsi:
+            return kWinAnsiEncoding;
+        case BaseEncoding::MacRoman:
+            return kMacRomanEncoding;
+        case BaseEncoding::MacExpert:
+            // Expert fonts put small capitals and figures where Standard has the letters and digits they
+            // stand for; without a table of their own, Standard gives the text that a reader expects.
+            return kStandardEncoding;
+        case BaseEncoding::PdfDoc:
+            // Not meant for fonts; where a producer uses it anyway it agrees with WinAnsi on the printable
+            // ASCII and Latin-1 codes.
+            return kWinAnsiEncoding;
+        case BaseEncoding::Symbol:
+            return kSymbolEncoding;
+        case BaseEncoding::ZapfDingbats:
+            return kZapfDingbatsEncoding;
+    }
+    return kStandardEncoding;
 }
 
 std::optional<BaseEncoding> BaseEncodingFromName(std::string_view pdfName) {

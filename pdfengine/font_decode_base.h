@@ -1,6 +1,7 @@
 // What every decoded font shares: the description fntGetFont reports.
 #pragma once
 
+#include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 
 #include "pdfengine/font_decoder.h"
@@ -21,6 +22,10 @@ struct FontDescription {
     float italicAngle = 0;
     int32_t fontKind = kFontKindUnknown;
 };
+
+// BaseFont as written, Flags and ItalicAngle of descriptor (a null handle when there is none); FontKind is
+// left to the caller.
+FontDescription DescribeFont(QPDFObjectHandle fontDict, QPDFObjectHandle descriptor);
 
 // Descriptor flag bits used while decoding.
 inline constexpr uint32_t kFlagFixedPitch = 1;

@@ -4,10 +4,9 @@
 // /Differences and glyph names, symbolic fonts.
 #pragma once
 
-#include <qpdf/QPDFObjectHandle.hh>
-
 #include <cstdint>
 #include <memory>
+#include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +24,7 @@ struct DecodedGlyph {
 };
 
 class DecodedFont {
-public:
+  public:
     // Never fails: a missing or damaged font dictionary gives a fallback font that decodes each byte as
     // one code (Windows-1252 text) with a width of 0.5.
     static std::shared_ptr<const DecodedFont> Load(QPDFObjectHandle fontDict);

@@ -1,0 +1,78 @@
+// CMap programs as PDFs carry them: the encoding CMaps of composite fonts (codespace ranges, cidchar,
+// cidrange, usecmap, WMode) and /ToUnicode maps (bfchar, bfrange with a start value or an array of values).
+// Parsing never throws: whatever is malformed is skipped and the rest kept.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace pdfengine {
+
+class CMap {
+  public:
+    // Supplies the program of a CMap named by usecmap (nullopt when unknown).
+    using Resolver = std::function<std::optional<std::string>(std::string_view name)>;
+
+    // Nesting of usecmap beyond this is taken for a cycle and ignored.
+    static constexpr int kMaxUseDepth = 8;
+
+    static CMap Parse(std::string_view program, const Resolver& resolve = {}, int depth = 0);
+
+    // Takes over what base defines and this map does not (usecmap, /UseCMap).
+    void InheritFrom(const CMap& base);
+
+    bool HasCodespace() const { return !codespaces_.empty(); }
+
+    // Number of bytes (1..4) of the code at the start of bytes, by the codespace ranges. When no range
+    // matches, the length of a range whose first byte matches, else the shortest length the map uses
+    // (2 without any ranges). Never more than bytes.size(), never 0 for non-empty bytes.
+    int CodeLength(std::string_view bytes) const;
+
+    std::optional<uint32_t> Cid(uint32_t code, int byteCount) const;
+
+    // The /ToUnicode text of a code; empty when the map has none. A code written with another byte count
+    // than the one asked for is found as well (simple fonts whose map uses two-byte codes).
+    std::u16string Unicode(uint32_t code, int byteCount) const;
+
+    // The first code whose text is exactly text, if any: finds the space of a composite font.
+    std::optional<std::pair<uint32_t, int>> CodeOfText(std::u16string_view text) const;
+
+    int WMode() const { return wmode_; }
+    bool HasUnicode() const { return !unicodeChars_.empty() || !unicodeRanges_.empty(); }
+
+    struct CodespaceRange {
+        int byteCount;
+        uint8_t low[4];
+        uint8_t high[4];
+    };
+
+  private:
+    struct CidRange {
+        int byteCount;
+        uint32_t low, high, firstCid;
+    };
+    struct UnicodeRange {
+        int byteCount;
+        uint32_t low, high;
+        std::u16string first;  // text of low; later codes increment its last character
+    };
+
+    static uint64_t Key(uint32_t code, int byteCount) { return (uint64_t(byteCount) << 32) | code; }
+    std::optional<std::u16string> UnicodeExact(uint32_t code, int byteCount) const;
+
+    std::vector<CodespaceRange> codespaces_;
+    std::unordered_map<uint64_t, uint32_t> cidChars_;
+    std::vector<CidRange> cidRanges_;  // later entries take precedence
+    std::unordered_map<uint64_t, std::u16string> unicodeChars_;
+    std::vector<UnicodeRange> unicodeRanges_;  // later entries take precedence
+    int wmode_ = 0;
+
+    friend class CMapBuilder;
+};
+
+}  // namespace pdfengine

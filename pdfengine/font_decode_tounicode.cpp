@@ -1,0 +1,35 @@
+#include "pdfengine/font_decode_tounicode.h"
+
+#include <qpdf/Buffer.hh>
+
+namespace pdfengine {
+
+std::optional<std::string> StreamText(QPDFObjectHandle stream) {
+    try {
+        if (!stream.isStream()) return std::nullopt;
+        std::shared_ptr<Buffer> buffer = stream.getStreamData(qpdf_dl_generalized);
+        if (!buffer) return std::nullopt;
+        return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<CMap> LoadToUnicode(QPDFObjectHandle fontDict) {
+    if (!fontDict.isDictionary()) return std::nullopt;
+    std::optional<std::string> program = StreamText(fontDict.getKey("/ToUnicode"));
+    if (!program) return std::nullopt;
+    CMap map = CMap::Parse(*program);
+    if (!map.HasUnicode()) return std::nullopt;
+    return map;
+}
+
+bool IsUsableText(const std::u16string& text) {
+    if (text.empty()) return false;
+    for (char16_t unit : text) {
+        if (unit != 0) return true;
+    }
+    return false;
+}
+
+}  // namespace pdfengine
