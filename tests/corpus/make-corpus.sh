@@ -6,7 +6,7 @@
 #
 # Producers (Debian packages): texlive-latex-base texlive-latex-recommended
 # texlive-fonts-recommended libreoffice-writer-nogui librsvg2-bin ghostscript
-# python3-reportlab qpdf, and the fonts fonts-liberation2 fonts-dejavu-core
+# python3-reportlab qpdf poppler-utils, and the fonts fonts-liberation2 fonts-dejavu-core
 # fonts-droid-fallback.
 set -euo pipefail
 
@@ -21,7 +21,7 @@ export FORCE_SOURCE_DATE=1
 export TZ=UTC LC_ALL=C.UTF-8
 pinned_date=20231114221320
 
-for tool in pdflatex libreoffice rsvg-convert ps2pdf qpdf; do
+for tool in pdflatex libreoffice rsvg-convert ps2pdf qpdf pdftotext pdffonts pdfinfo; do
     command -v "$tool" >/dev/null || { echo "make-corpus: $tool is not installed" >&2; exit 1; }
 done
 "$python" -c 'import reportlab' 2>/dev/null || { echo "make-corpus: python3-reportlab is not installed" >&2; exit 1; }
@@ -68,6 +68,11 @@ echo "qpdf"
 qpdf --deterministic-id "$here/ghostscript-type3.pdf" --overlay "$work/stamp.pdf" --repeat=1 -- \
     "$here/qpdf-overlay.pdf"
 
+# Hand-written objects read by qpdf: page contents split into several streams
+# (one text object runs across three of them) and a footer stream shared by
+# both pages.
+(cd "$src" && qpdf --json-input qpdf-multistream.json --deterministic-id "$here/qpdf-multistream.pdf")
+
 echo "checking"
 for f in "$here"/*.pdf; do
     case $(basename "$f") in
@@ -75,4 +80,5 @@ for f in "$here"/*.pdf; do
     *) qpdf --check "$f" >/dev/null ;;
     esac
 done
+"$python" "$src/check_cases.py" "$here"
 ls -l "$here"/*.pdf
