@@ -197,12 +197,6 @@ bool IsCidKeyed(FaceId face) {
     return EntryOf(table, face).cidKeyed;
 }
 
-uint32_t GlyphCount(FaceId face) {
-    FaceTable& table = Table();
-    std::lock_guard lock(table.mutex);
-    return uint32_t(EntryOf(table, face).face->num_glyphs);
-}
-
 FaceMetrics MetricsOf(FaceId face) {
     FaceTable& table = Table();
     std::lock_guard lock(table.mutex);

@@ -45,9 +45,6 @@ double GlyphWidth1000(FaceId face, uint32_t glyphId);
 uint32_t CidOfGlyph(FaceId face, uint32_t glyphId);
 bool IsCidKeyed(FaceId face);
 
-// Number of glyphs of the face.
-uint32_t GlyphCount(FaceId face);
-
 FaceMetrics MetricsOf(FaceId face);
 
 }  // namespace pdfengine

@@ -106,29 +106,38 @@ std::vector<std::string> SubstitutedFamilies(FcConfig* config, const std::string
 }
 
 // The family itself and the metric-compatible aliases that fontconfig's configuration declares for it.
-// FcConfigSubstitute puts those right after the name; then comes a generic family (sans-serif, serif,
-// monospace...) preceded by that generic's own preferred families. We find the first generic name, take
-// away the run of its preferred families in front of it (as substituting the generic alone shows them),
-// and what is left in front is the name and its aliases.
+// FcConfigSubstitute puts those right after the name; then comes the block of a generic family (sans-serif,
+// serif, monospace...): the generic's own preferred families, then its name. We find the first generic name,
+// look up the start of its preferred families (as substituting the generic alone lists them) in front of it,
+// and what is left before that is the name and its aliases.
 std::set<std::string> AcceptedFamilies(FontconfigState& state, FcConfig* config, const std::string& family) {
     if (auto cached = state.acceptedFamilies.find(family); cached != state.acceptedFamilies.end()) {
         return cached->second;
     }
     const std::vector<std::string> substituted = SubstitutedFamilies(config, family);
-    size_t end = substituted.size();
+    size_t end = 1;  // should the configuration not line up as expected, the name alone
     for (size_t k = 1; k < substituted.size(); ++k) {
         if (!IsGenericFamily(FoldFamily(substituted[k]))) continue;
         const std::vector<std::string> generic = SubstitutedFamilies(config, substituted[k]);
-        const auto own = std::find(generic.begin(), generic.end(), substituted[k]);
-        const size_t preferred = size_t(own - generic.begin());
-        const bool runMatches = own != generic.end() && preferred <= k &&
-                                std::equal(generic.begin(), own, substituted.begin() + (k - preferred));
-        // Should the configuration not line up as expected, accept the name alone rather than guess.
-        end = runMatches ? std::max<size_t>(k - preferred, 1) : 1;
+        const size_t preferred =
+            size_t(std::find(generic.begin(), generic.end(), substituted[k]) - generic.begin());
+        if (preferred == 0 || preferred == generic.size()) {
+            end = k;
+            break;
+        }
+        // Later rules may order the generic's tail a little differently here; its first few families are
+        // enough to recognise where the block starts.
+        const size_t probe = std::min<size_t>(preferred, 3);
+        for (size_t j = 1; j + probe <= k; ++j) {
+            if (std::equal(generic.begin(), generic.begin() + long(probe), substituted.begin() + long(j))) {
+                end = j;
+                break;
+            }
+        }
         break;
     }
     std::set<std::string> accepted = {FoldFamily(family)};
-    for (size_t i = 0; i < end; ++i) accepted.insert(FoldFamily(substituted[i]));
+    for (size_t i = 0; i < end && i < substituted.size(); ++i) accepted.insert(FoldFamily(substituted[i]));
     state.acceptedFamilies.emplace(family, accepted);
     return accepted;
 }

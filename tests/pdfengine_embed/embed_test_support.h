@@ -1,0 +1,79 @@
+// Helpers of the font writing tests: scratch folders, running the independent checkers, and one-page PDFs
+// whose text is written through EmbeddedFonts the way the content editor writes it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pdfengine/system_fonts.h"
+
+namespace embedtest {
+
+// A fresh folder per test, removed with everything in it afterwards.
+class ScratchDir {
+  public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+struct ToolResult {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr together
+};
+// Runs a program with arguments (no shell involved) and collects what it prints.
+ToolResult RunTool(const std::vector<std::string>& argv);
+
+// One run of text: laid out in face, drawn from (x, y) at size, glyph after glyph.
+struct TextRun {
+    pdfengine::FaceId face;
+    std::u16string text;
+    double x;
+    double y;
+    double size;
+};
+
+// Writes a one-page (A4) PDF drawing the runs, each glyph with the face LayoutText chose for it (one Tf per
+// stretch of one face), the fonts embedded with EmbeddedFonts. False when Finalize reports a failure.
+bool WriteTextPdf(const std::filesystem::path& file, const std::vector<TextRun>& runs);
+
+// One row of pdffonts' table.
+struct FontRow {
+    std::string name;
+    std::string type;  // e.g. "CID TrueType", "CID Type 0C"
+    bool embedded = false;
+    bool subset = false;
+    bool toUnicode = false;
+};
+std::vector<FontRow> ListFonts(const std::filesystem::path& file);
+
+// A word as poppler's text extraction sees it (pdftotext -bbox), in PDF user space (y up).
+struct Word {
+    std::string text;  // UTF-8
+    double xMin;
+    double xMax;
+    double yMin;
+    double yMax;
+};
+std::vector<Word> ExtractWords(const std::filesystem::path& file);
+
+// The page rendered by pdftoppm in gray at 72 dpi (one pixel per point) and what pdftoppm said.
+struct GrayPage {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> pixels;
+    std::string messages;
+    // Dark pixels inside a box given in PDF user space.
+    int InkIn(double xMin, double yMin, double xMax, double yMax) const;
+};
+GrayPage RenderGray(const std::filesystem::path& file);
+
+std::string Utf8(std::u16string_view text);
+
+}  // namespace embedtest
