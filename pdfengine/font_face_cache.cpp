@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -45,6 +46,7 @@ struct FaceTable {
     LibraryPtr library;
     std::deque<Entry> entries;  // a deque keeps references to FaceFile valid while it grows
     std::map<std::pair<std::string, int32_t>, FaceId> ids;
+    std::set<std::pair<std::string, int32_t>> rejected;  // files we cannot use, not opened again
 };
 
 FaceTable& Table() {
@@ -119,6 +121,15 @@ bool HasTable(FT_Face face, FT_ULong tag) {
     return FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) == 0 && length > 0;
 }
 
+// A scalable sfnt font with TrueType (glyf) or CFF outlines and a Unicode cmap: what we can draw and embed.
+bool IsEmbeddableOutlineFont(FT_Face face) {
+    if (!FT_IS_SFNT(face) || !FT_IS_SCALABLE(face) || face->units_per_EM == 0) return false;
+    const char* format = FT_Get_Font_Format(face);
+    const bool outlines = format && ((std::strcmp(format, "CFF") == 0 && HasTable(face, TTAG_CFF)) ||
+                                     (std::strcmp(format, "TrueType") == 0 && HasTable(face, TTAG_glyf)));
+    return outlines && FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
+}
+
 }  // namespace
 
 std::optional<FaceId> RegisterFace(const std::string& path, int32_t index) {
@@ -130,15 +141,19 @@ std::optional<FaceId> RegisterFace(const std::string& path, int32_t index) {
         if (FT_Init_FreeType(&library) != 0) return std::nullopt;
         table.library.reset(library);
     }
+    const auto key = std::make_pair(path, index);
+    if (table.rejected.count(key)) return std::nullopt;
     FT_Face raw = nullptr;
-    if (index < 0 || FT_New_Face(table.library.get(), path.c_str(), index, &raw) != 0) return std::nullopt;
-    FacePtr face(raw);
-    if (!FT_IS_SFNT(face.get()) || !FT_IS_SCALABLE(face.get()) || face->units_per_EM == 0)
+    if (index < 0 || FT_New_Face(table.library.get(), path.c_str(), index, &raw) != 0) {
+        table.rejected.insert(key);
         return std::nullopt;
-    const std::string format = FT_Get_Font_Format(face.get()) ? FT_Get_Font_Format(face.get()) : "";
-    const bool cff = format == "CFF" && HasTable(face.get(), TTAG_CFF);
-    if (!cff && !(format == "TrueType" && HasTable(face.get(), TTAG_glyf))) return std::nullopt;
-    if (FT_Select_Charmap(face.get(), FT_ENCODING_UNICODE) != 0) return std::nullopt;
+    }
+    FacePtr face(raw);
+    if (!IsEmbeddableOutlineFont(face.get())) {
+        table.rejected.insert(key);
+        return std::nullopt;
+    }
+    const bool cff = std::strcmp(FT_Get_Font_Format(face.get()), "CFF") == 0;
 
     Entry entry;
     entry.file = {path, index, PdfSafeName(FT_Get_Postscript_Name(face.get())), cff};
