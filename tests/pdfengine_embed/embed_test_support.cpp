@@ -92,25 +92,27 @@ bool WriteTextPdf(const fs::path& file, const std::vector<TextRun>& runs) {
     std::ostringstream content;
     content.precision(6);
     content << std::fixed;
+    bool inText = false;
     for (const TextRun& run : runs) {
+        if (!run.followsPrevious || !inText) {
+            if (inText) content << "ET\n";
+            content << "BT 1 0 0 1 " << run.x << " " << run.y << " Tm\n";
+            inText = true;
+        }
         const std::vector<pdfengine::PlacedGlyph> glyphs = pdfengine::LayoutText(run.face, run.text);
-        double x = run.x;
         for (size_t start = 0; start < glyphs.size();) {
             size_t end = start;
-            double advance = 0;
-            while (end < glyphs.size() && glyphs[end].face == glyphs[start].face)
-                advance += glyphs[end++].advance;
+            while (end < glyphs.size() && glyphs[end].face == glyphs[start].face) ++end;
             const pdfengine::FaceId face = glyphs[start].face;
             const std::string resource = "/F" + std::to_string(face);
             fontResources.replaceKey(resource, fonts.FontObject(face));
             const std::vector<pdfengine::PlacedGlyph> stretch(glyphs.begin() + long(start),
                                                               glyphs.begin() + long(end));
-            content << "BT " << resource << " " << run.size << " Tf 1 0 0 1 " << x << " " << run.y << " Tm <"
-                    << Hex(fonts.Encode(face, stretch)) << "> Tj ET\n";
-            x += advance * run.size;
+            content << resource << " " << run.size << " Tf <" << Hex(fonts.Encode(face, stretch)) << "> Tj\n";
             start = end;
         }
     }
+    if (inText) content << "ET\n";
     QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
     resources.replaceKey("/Font", fontResources);
     QPDFObjectHandle page = QPDFObjectHandle::newDictionary();

@@ -30,17 +30,20 @@ struct ToolResult {
 // Runs a program with arguments (no shell involved) and collects what it prints.
 ToolResult RunTool(const std::vector<std::string>& argv);
 
-// One run of text: laid out in face, drawn from (x, y) at size, glyph after glyph.
+// One run of text: laid out in face and drawn at size from (x, y), or, when it follows the previous run,
+// from wherever the viewer's own advances for that run ended.
 struct TextRun {
     pdfengine::FaceId face;
     std::u16string text;
     double x;
     double y;
     double size;
+    bool followsPrevious = false;
 };
 
-// Writes a one-page (A4) PDF drawing the runs, each glyph with the face LayoutText chose for it (one Tf per
-// stretch of one face), the fonts embedded with EmbeddedFonts. False when Finalize reports a failure.
+// Writes a one-page (A4) PDF drawing the runs, each glyph with the face LayoutText chose for it, the fonts
+// embedded with EmbeddedFonts. Within a run and onto a following run only the font changes (Tf), never the
+// position: where each glyph lands is the viewer's reading of /W. False when Finalize reports a failure.
 bool WriteTextPdf(const std::filesystem::path& file, const std::vector<TextRun>& runs);
 
 // One row of pdffonts' table.

@@ -93,7 +93,8 @@ TEST(EmbeddedFonts, TrueTypeAndCffSubsetsEmbedAndReadBack) {
     }
 }
 
-// The engine advances by MeasureText × size after each run; poppler must see the next run start there.
+// The engine advances by MeasureText × size after each run; the viewer, drawing the run with the embedded
+// widths, must end up at the same place: the next run starts where measuring says.
 TEST(EmbeddedFonts, NextRunStartsWhereMeasuringSays) {
     struct Case {
         const char* family;
@@ -104,22 +105,23 @@ TEST(EmbeddedFonts, NextRunStartsWhereMeasuringSays) {
     const std::vector<Case> cases = {
         {"Arial", StyleRegular, u"Hello, World ", 12},
         {"Arial", StyleBold, u"Łódź ", 30},
-        {"Arial", StyleRegular, u"東京 ", 24},  // fallback glyphs in the middle of the run
+        {"Arial", StyleRegular, u"東京 Ελληνικά ", 24},  // fallback glyphs in the middle of the run
         {"Times New Roman", StyleItalic, u"Ελληνικά ", 20},
         {"Courier New", StyleRegular, u"WWW iii ", 18},
         {"Nimbus Sans", StyleRegular, u"Wide WAVE ", 36},
         {"DejaVu Sans", StyleRegular, u"\u2603 snow ", 16},
+        {"Arial", StyleRegular,
+         u"jjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjjj ", 9},
     };
     std::vector<TextRun> runs;
     std::vector<double> expectedStart;
-    double y = 780;
+    double y = 790;
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         const FaceId face = Face(c.family, c.style);
-        runs.push_back({face, c.first, 72, y, c.size});
-        expectedStart.push_back(72 + MeasureText(face, c.first) * c.size);
-        runs.push_back(
-            {face, u"Next" + std::u16string(1, char16_t(u'A' + i)), expectedStart.back(), y, c.size});
+        runs.push_back({face, c.first, 40, y, c.size});
+        expectedStart.push_back(40 + MeasureText(face, c.first) * c.size);
+        runs.push_back({face, u"Next" + std::u16string(1, char16_t(u'A' + i)), 0, 0, c.size, true});
         y -= c.size + 40;
     }
     ScratchDir scratch;
@@ -135,7 +137,7 @@ TEST(EmbeddedFonts, NextRunStartsWhereMeasuringSays) {
     }
     const Word* first = FindWord(words, "Hello,");
     ASSERT_NE(first, nullptr);
-    EXPECT_NEAR(first->xMin, 72, 0.5);
+    EXPECT_NEAR(first->xMin, 40, 0.5);
 }
 
 // A font collection's CID-keyed CFF face (a CJK font): codes are CIDs through the CFF charset. Only where
@@ -147,7 +149,7 @@ TEST(EmbeddedFonts, CidKeyedCffFromACollection) {
     const auto file = scratch / "cid.pdf";
     const std::u16string first = u"東京都 ";
     const double next = 72 + MeasureText(*face, first) * 20;
-    ASSERT_TRUE(WriteTextPdf(file, {{*face, first, 72, 700, 20}, {*face, u"渋谷", next, 700, 20}}));
+    ASSERT_TRUE(WriteTextPdf(file, {{*face, first, 72, 700, 20}, {*face, u"渋谷", 0, 0, 20, true}}));
     ExpectCleanCheck(file);
     const std::vector<Word> words = ExtractWords(file);
     const Word* word = FindWord(words, "渋谷");

@@ -69,6 +69,11 @@ TEST(FindSystemFace, AcceptsTheFamilyOrADeclaredMetricAlias) {
         {"Helvetica", StyleRegular, {"NimbusSans-Regular.otf", "LiberationSans-Regular.ttf"}},
         {"Helvetica", StyleBold, {"NimbusSans-Bold.otf", "LiberationSans-Bold.ttf"}},
         {"Courier", StyleRegular, {"NimbusMonoPS-Regular.otf", "LiberationMono-Regular.ttf"}},
+        {"Times", StyleRegular, {"NimbusRoman-Regular.otf", "LiberationSerif-Regular.ttf"}},
+        // Other names of the metric-compatible families lead to the installed one.
+        {"Albany", StyleRegular, {"LiberationSans-Regular.ttf"}},
+        {"Tinos", StyleItalic, {"LiberationSerif-Italic.ttf"}},
+        {"Cousine", StyleRegular, {"LiberationMono-Regular.ttf"}},
         {"DejaVu Sans", StyleRegular, {"DejaVuSans.ttf"}},
         {"DejaVu Sans", StyleBold, {"DejaVuSans-Bold.ttf"}},
         {"liberation sans", StyleRegular, {"LiberationSans-Regular.ttf"}},  // case and spaces do not matter
