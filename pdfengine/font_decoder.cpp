@@ -2,6 +2,8 @@
 // error in a damaged font escapes to the content interpreter.
 #include "pdfengine/font_decoder.h"
 
+#include "pdfengine/font_decode_composite.h"
+#include "pdfengine/font_decode_pdf_values.h"
 #include "pdfengine/font_decode_simple.h"
 
 namespace pdfengine {
@@ -24,7 +26,10 @@ std::string BaseFontOf(QPDFObjectHandle fontDict) {
 
 std::shared_ptr<const DecodedFont> DecodedFont::Load(QPDFObjectHandle fontDict) {
     try {
-        if (fontDict.isDictionary()) return LoadSimpleFont(fontDict);
+        if (fontDict.isDictionary()) {
+            if (NameOf(fontDict.getKey("/Subtype")) == "Type0") return LoadCompositeFont(fontDict);
+            return LoadSimpleFont(fontDict);
+        }
     } catch (...) {
         // A font we cannot read still shows its text: fall through to the fallback.
     }

@@ -1,0 +1,107 @@
+#include "pdfengine/cmap_parser.h"
+
+#include <gtest/gtest.h>
+
+#include "font_test_support.h"
+
+namespace {
+
+using fonttest::Utf8;
+using pdfengine::CMap;
+
+constexpr const char* kToUnicode = R"(/CIDInit /ProcSet findresource begin
+12 dict begin begincmap
+/CMapName /Adobe-Identity-UCS def
+1 begincodespacerange <0000> <FFFF> endcodespacerange
+4 beginbfchar
+<0003> <0020>
+<0010> <00660069>
+<0011> <D83DDE00>
+<0012> <0000>
+endbfchar
+3 beginbfrange
+<0020> <0022> <0041>
+<0030> <0032> [<0078> <00660066> /Euro]
+<00FE> <0101> <00FE>
+endbfrange
+endcmap CMapName currentdict /CMap defineresource pop end end)";
+
+TEST(CMapParser, ToUnicodeCharsRangesArraysAndSurrogates) {
+    const CMap map = CMap::Parse(kToUnicode);
+    const struct {
+        uint32_t code;
+        const char* text;
+    } cases[] = {
+        {0x0003, " "},      {0x0010, "fi"},     {0x0011, "\U0001F600"}, {0x0020, "A"},
+        {0x0022, "C"},      {0x0030, "x"},      {0x0031, "ff"},         {0x0032, "\u20AC"},
+        {0x00FE, "\u00FE"}, {0x0101, "\u0101"},  // a range across the last byte
+        {0x0023, ""},       {0x0004, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Utf8(map.Unicode(c.code, 2)), c.text) << std::hex << c.code;
+    // U+0000 is kept as written; the font decoders treat it as "no text".
+    EXPECT_EQ(map.Unicode(0x0012, 2), std::u16string(1, u'\0'));
+    // A simple font whose map writes two-byte codes.
+    EXPECT_EQ(Utf8(map.Unicode(0x20, 1)), "A");
+    auto space = map.CodeOfText(u" ");
+    ASSERT_TRUE(space);
+    EXPECT_EQ(space->first, 3u);
+}
+
+TEST(CMapParser, RangesIncrementTheLastCharacterOfSurrogatesAndLigatures) {
+    const CMap map = CMap::Parse(
+        "1 beginbfrange <10> <12> <D83DDE00> endbfrange 1 beginbfrange <20> <21> <00660069> endbfrange");
+    EXPECT_EQ(Utf8(map.Unicode(0x12, 1)), "\U0001F602");
+    EXPECT_EQ(Utf8(map.Unicode(0x21, 1)), "fj");
+}
+
+TEST(CMapParser, MixedCodespaceSplitsOneAndTwoByteCodes) {
+    const CMap map = CMap::Parse(R"(2 begincodespacerange <00> <80> <8140> <9FFC> endcodespacerange
+        1 begincidrange <20> <7E> 1 endcidrange
+        1 begincidchar <8140> 633 endcidchar
+        /WMode 1 def)");
+    EXPECT_EQ(map.CodeLength("A"), 1);
+    EXPECT_EQ(map.CodeLength("\x81\x40"), 2);
+    EXPECT_EQ(map.CodeLength("\x81"), 1);      // a truncated code takes what is left
+    EXPECT_EQ(map.CodeLength("\xA0\x41"), 1);  // outside every range: the shortest length
+    EXPECT_EQ(map.Cid('A', 1), 34u);
+    EXPECT_EQ(map.Cid(0x8140, 2), 633u);
+    EXPECT_FALSE(map.Cid(0x8141, 2));
+    EXPECT_EQ(map.WMode(), 1);
+}
+
+TEST(CMapParser, UseCMapInheritsAndCyclesEnd) {
+    CMap::Resolver resolve = [](std::string_view name) -> std::optional<std::string> {
+        if (name == "Base")
+            return "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 begincidrange <0000> <00FF> 100 "
+                   "endcidrange";
+        if (name == "Loop") return "/Loop usecmap 1 begincidchar <0001> 7 endcidchar";
+        return std::nullopt;
+    };
+    const CMap derived = CMap::Parse("/Base usecmap 1 begincidchar <0005> 5 endcidchar", resolve);
+    EXPECT_EQ(derived.Cid(5, 2), 5u);    // its own entry wins
+    EXPECT_EQ(derived.Cid(6, 2), 106u);  // the rest comes from the base
+    EXPECT_EQ(derived.CodeLength(std::string_view("\x00\x06", 2)), 2);
+    const CMap loop = CMap::Parse("/Loop usecmap", resolve);
+    EXPECT_EQ(loop.Cid(1, 2), 7u);
+}
+
+TEST(CMapParser, DamagedProgramsKeepWhatParses) {
+    const char* damaged[] = {
+        "",
+        "beginbfchar <01",
+        "2 beginbfrange <01> <05> [<0041> endbfrange",
+        "1 beginbfchar (unterminated",
+        "1 begincodespacerange <00> endcodespacerange 1 beginbfchar <01> <0042> endbfchar",
+        "1 beginbfrange <05> <01> <0041> endbfrange 1 beginbfchar <01> <0043>",  // reversed range skipped
+        "<<<<<<[[[[ %%% \x00\xff beginbfrange",
+    };
+    for (const char* program : damaged) {
+        const CMap map = CMap::Parse(program);
+        (void)map.Unicode(1, 1);
+        (void)map.CodeLength("\x01\x02");
+    }
+    EXPECT_EQ(Utf8(CMap::Parse(damaged[5]).Unicode(1, 1)), "C");
+    EXPECT_EQ(Utf8(CMap::Parse(damaged[4]).Unicode(1, 1)), "B");
+}
+
+}  // namespace
