@@ -73,6 +73,12 @@ qpdf --deterministic-id "$here/ghostscript-type3.pdf" --overlay "$work/stamp.pdf
 # both pages.
 (cd "$src" && qpdf --json-input qpdf-multistream.json --deterministic-id "$here/qpdf-multistream.pdf")
 
+# The ReportLab file encrypted with AES-128 and an empty user password: it
+# opens without asking, and its strings (the link addresses too) are
+# encrypted. The static ID and IV are qpdf's options for reproducible output.
+qpdf --static-id --static-aes-iv --encrypt "" corpus-owner 128 --use-aes=y -- \
+    "$here/reportlab-forms.pdf" "$here/qpdf-encrypted.pdf"
+
 echo "checking"
 for f in "$here"/*.pdf; do
     case $(basename "$f") in

@@ -17,7 +17,7 @@ import sys
 KNOWN_FEATURES = {
     "kerned-tj", "subset-truetype", "subset-type1", "type0", "type3", "standard14",
     "standard14-no-widths", "ligatures", "rotated", "form-xobject", "links", "multi-stream",
-    "non-latin", "damaged",
+    "non-latin", "damaged", "encrypted",
 }
 
 
@@ -111,6 +111,8 @@ def check(corpus):
         for f in declared - KNOWN_FEATURES:
             errors.append("%s: unknown feature %s" % (name, f))
         seen = observed_features(path)
+        if re.search(r"^Encrypted:\s+yes", info, re.M):
+            seen.add("encrypted")
         for f in (declared - UNCHECKED) ^ (seen & KNOWN_FEATURES):
             if f in declared:
                 errors.append("%s: feature %s declared but not found" % (name, f))

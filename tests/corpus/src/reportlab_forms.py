@@ -1,7 +1,8 @@
 """Three pages drawn with ReportLab's canvas: the standard fonts without
 embedding (ReportLab writes them without /Widths), a footer form XObject
 drawn on every page, links, rotated text, character and word spacing,
-horizontal scaling and a word drawn in two separate strings.
+horizontal scaling, a word drawn in two separate strings, a soft hyphen
+and a no-break space.
 
 Usage: python3 reportlab_forms.py OUTPUT.pdf
 """
@@ -87,6 +88,9 @@ def page_two(c):
 def page_three(c):
     c.setFont("Courier", 10)
     c.drawString(40, HEIGHT - 60, "Reference JF-2024-17, signed " + PERSON)
+    # A soft hyphen and a no-break space, as word processors leave them in text.
+    c.setFont("Times-Roman", 11)
+    c.drawString(40, HEIGHT - 84, "Self\u00adassessment forms for Marcus\u00a0Ellery are due in May.")
     c.doForm("footer")
 
 
