@@ -1,0 +1,161 @@
+// Written text: drawn at the matrix given with the state given, read back by pdftotext as written and in
+// place, in fonts added to the content's own resources under fresh names.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "content_test_support.h"
+
+namespace {
+
+using namespace contenttest;
+using pdfengine::ContentEditor;
+
+pdfengine::TextWriteState SansState(double size) {
+    pdfengine::TextWriteState state;
+    state.face = pdfengine::BestSystemFace("Arial", pdfengine::StyleRegular);
+    state.fontSize = size;
+    return state;
+}
+
+void Finish(TestPdf& doc, pdfengine::EmbeddedFonts& embedded, const std::filesystem::path& file) {
+    ASSERT_TRUE(embedded.Finalize());
+    doc.Write(file);
+    const ToolResult check = RunTool({"qpdf", "--check", file.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+}
+
+TEST(WrittenTextTest, ReadsBackAsWrittenAtTheMatrixOrigin) {
+    struct Case {
+        const char* text;
+        Matrix m;
+    };
+    const Case cases[] = {
+        {"Hello", {1, 0, 0, 1, 60, 250}},
+        {"\xc5\x81\xc3\xb3\x64\xc5\xba", {1, 0, 0, 1, 60, 200}},                        // Łódź
+        {"\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac", {1, 0, 0, 1, 60, 150}},  // Ελληνικά
+        {"\xe6\x9d\xb1\xe4\xba\xac", {1, 0, 0, 1, 60, 100}},                            // 東京
+        {"Scaled", {1.5, 0, 0, 1, 200, 250}},
+    };
+    ScratchDir dir;
+    TestPdf doc;
+    doc.AddObject("courier", kCourierDict);
+    QPDFObjectHandle page = doc.AddPage("BT /F1 12 Tf 200 50 Td (Original) Tj ET", "<< /Font << /F1 {courier} >> >>");
+    TestFontProvider fonts(true);
+    pdfengine::EmbeddedFonts embedded(doc.pdf());
+    {
+        ContentEditor editor(doc.pdf(), page, true, fonts, embedded);
+        for (const Case& c : cases) ASSERT_TRUE(editor.WriteText(c.m, Utf16(c.text), SansState(14)));
+        ASSERT_TRUE(editor.Flush());
+    }
+    Finish(doc, embedded, dir / "written.pdf");
+    const std::vector<Word> words = Words(dir / "written.pdf", 1);
+    for (const Case& c : cases) {
+        auto found = std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == c.text; });
+        ASSERT_NE(found, words.end()) << c.text;
+        EXPECT_NEAR(found->xMin, c.m.x, 0.5) << c.text;
+        const double baseline = 300 - c.m.y;  // pdftotext measures from the top
+        EXPECT_LT(found->yMin, baseline) << c.text;
+        EXPECT_GT(found->yMax, baseline) << c.text;
+    }
+    EXPECT_NE(std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text == "Original"; }),
+              words.end());
+    // One font name per font object in this content, none reused from another meaning.
+    QPDFObjectHandle pageFonts = doc.Page(0).getKey("/Resources").getKey("/Font");
+    EXPECT_EQ(pageFonts.getKey("/F1").getObjGen(), doc.Page(0).getKey("/Resources").getKey("/Font").getKey("/F1").getObjGen());
+    std::set<QPDFObjGen> objects;
+    for (const auto& [name, font] : pageFonts.ditems()) EXPECT_TRUE(objects.insert(font.getObjGen()).second) << name;
+}
+
+TEST(WrittenTextTest, NextRunStartsWhereTheMeasuredWidthEnds) {
+    ScratchDir dir;
+    TestPdf doc;
+    QPDFObjectHandle page = doc.AddPage("", "");
+    TestFontProvider fonts(true);
+    pdfengine::EmbeddedFonts embedded(doc.pdf());
+    const pdfengine::TextWriteState state = SansState(20);
+    const double width = pdfengine::MeasureText(state.face, u"Width") * 20;
+    {
+        ContentEditor editor(doc.pdf(), page, true, fonts, embedded);
+        ASSERT_TRUE(editor.WriteText({1, 0, 0, 1, 50, 150}, u"Width", state));
+        ASSERT_TRUE(editor.WriteText({1, 0, 0, 1, 50 + width, 150}, u"Next", state));
+        ASSERT_TRUE(editor.Flush());
+        // Read back by the interpreter too: the written records have the font size and matrices given.
+        const std::vector<ReadRecord> records = ReadAll(editor);
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(Utf8(records[0].Text()), "Width");
+        EXPECT_NEAR(records[0].stack.TextWidth, width, 1e-3);
+        EXPECT_EQ(records[1].stack.FontSize, 20);
+        EXPECT_NEAR(records[1].stack.TextMatrix.x, 50 + width, 1e-4);
+    }
+    Finish(doc, embedded, dir / "runs.pdf");
+    const std::vector<Word> words = Words(dir / "runs.pdf", 1);
+    ASSERT_EQ(words.size(), 1u) << "the two runs touch, so pdftotext sees one word";
+    EXPECT_EQ(words[0].text, "WidthNext");
+    EXPECT_NEAR(words[0].xMin, 50, 0.5);
+}
+
+TEST(WrittenTextTest, SharedAndInheritedResourcesAreCopiedNotChanged) {
+    ScratchDir dir;
+    TestPdf doc;
+    doc.AddObject("courier", kCourierDict);
+    doc.AddObject("sharedRes", "<< /Font << /F1 {courier} >> >>");
+    QPDFObjectHandle page1 = doc.AddPage("BT /F1 12 Tf 40 40 Td (One) Tj ET", "{sharedRes}");
+    doc.AddPage("BT /F1 12 Tf 40 40 Td (Two) Tj ET", "{sharedRes}");
+    // A page that inherits its resources from the page tree.
+    QPDFObjectHandle page3 = doc.AddPage("BT /F1 12 Tf 40 40 Td (Three) Tj ET", "");
+    QPDFObjectHandle inherited = QPDFObjectHandle::parse(&doc.pdf(), doc.Expand("<< /Font << /F1 {courier} >> >>"));
+    doc.pdf().getRoot().getKey("/Pages").replaceKey("/Resources", inherited);
+    // A form whose indirect resources another form shares, and a form without resources.
+    QPDFObjectHandle formRes = doc.AddObject("formRes", "<< /Font << /F1 {courier} >> >>");
+    QPDFObjectHandle form1 = doc.AddStream("form1", "<< /Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources {formRes} >>",
+                                           "BT /F1 12 Tf 40 100 Td (FormOne) Tj ET");
+    doc.AddStream("form2", "<< /Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources {formRes} >>", "");
+    QPDFObjectHandle bare = doc.AddStream("bare", "<< /Type /XObject /Subtype /Form /BBox [0 0 300 300] >>", "");
+    const std::string sharedBefore = doc.Page(1).getKey("/Resources").unparse();
+    const std::string inheritedBefore = inherited.unparse();
+    const std::string formResBefore = formRes.unparse();
+
+    TestFontProvider fonts(true);
+    pdfengine::EmbeddedFonts embedded(doc.pdf());
+    const pdfengine::TextWriteState state = SansState(12);
+    for (QPDFObjectHandle owner : {doc.Page(0), page3}) {
+        ContentEditor editor(doc.pdf(), owner, true, fonts, embedded);
+        ASSERT_TRUE(editor.WriteText({1, 0, 0, 1, 40, 200}, u"Added", state));
+        ASSERT_TRUE(editor.Flush());
+    }
+    for (QPDFObjectHandle owner : {form1, bare}) {
+        ContentEditor editor(doc.pdf(), owner, false, fonts, embedded);
+        ASSERT_TRUE(editor.WriteText({1, 0, 0, 1, 40, 200}, u"InForm", state));
+        ASSERT_TRUE(editor.Flush());
+    }
+    EXPECT_EQ(doc.Page(1).getKey("/Resources").unparse(), sharedBefore);
+    EXPECT_EQ(inherited.unparse(), inheritedBefore);
+    EXPECT_EQ(formRes.unparse(), formResBefore);
+    EXPECT_TRUE(bare.getDict().getKey("/Resources").getKey("/Font").isDictionary());
+    for (QPDFObjectHandle owner : {doc.Page(0), page3})
+        EXPECT_TRUE(owner.getKey("/Resources").isDictionary() && !owner.getKey("/Resources").isIndirect());
+    EXPECT_EQ(form1.getDict().getKey("/Resources").getKey("/Font").getKey("/F1").getObjGen(),
+              formRes.getKey("/Font").getKey("/F1").getObjGen());
+
+    Finish(doc, embedded, dir / "resources.pdf");
+    EXPECT_EQ(Stripped(PageText(dir / "resources.pdf", 1, true)), "OneAdded");
+    EXPECT_EQ(Stripped(PageText(dir / "resources.pdf", 2, true)), "Two");
+    EXPECT_EQ(Stripped(PageText(dir / "resources.pdf", 3, true)), "ThreeAdded");
+}
+
+TEST(WrittenTextTest, NothingToDrawAndNoFace) {
+    TestPdf doc;
+    QPDFObjectHandle page = doc.AddPage("BT ET", "");
+    const QPDFObjGen contents = page.getKey("/Contents").getObjGen();
+    TestFontProvider fonts(true);
+    pdfengine::EmbeddedFonts embedded(doc.pdf());
+    ContentEditor editor(doc.pdf(), page, true, fonts, embedded);
+    pdfengine::TextWriteState noFace;
+    EXPECT_FALSE(editor.WriteText({1, 0, 0, 1, 0, 0}, u"x", noFace));
+    EXPECT_TRUE(editor.WriteText({1, 0, 0, 1, 0, 0}, u"", SansState(10)));
+    EXPECT_TRUE(editor.Flush());
+    EXPECT_EQ(page.getKey("/Contents").getObjGen(), contents) << "nothing was drawn, nothing changes";
+}
+
+}  // namespace
