@@ -426,6 +426,12 @@ int CMap::CodeLength(std::string_view bytes) const {
     return std::min(firstByteMatch ? firstByteMatch : shortest, available);
 }
 
+bool CMap::IsSingleByteCode(uint8_t byte) const {
+    return std::any_of(codespaces_.begin(), codespaces_.end(), [byte](const CodespaceRange& range) {
+        return range.byteCount == 1 && byte >= range.low[0] && byte <= range.high[0];
+    });
+}
+
 std::optional<uint32_t> CMap::Cid(uint32_t code, int byteCount) const {
     if (auto it = cidChars_.find(Key(code, byteCount)); it != cidChars_.end()) return it->second;
     for (auto it = cidRanges_.rbegin(); it != cidRanges_.rend(); ++it) {

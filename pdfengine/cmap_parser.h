@@ -33,6 +33,9 @@ class CMap {
     // (2 without any ranges). Never more than bytes.size(), never 0 for non-empty bytes.
     int CodeLength(std::string_view bytes) const;
 
+    // True when a one-byte codespace range holds byte (word spacing applies to such a code 32).
+    bool IsSingleByteCode(uint8_t byte) const;
+
     std::optional<uint32_t> Cid(uint32_t code, int byteCount) const;
 
     // The /ToUnicode text of a code; empty when the map has none. A code written with another byte count

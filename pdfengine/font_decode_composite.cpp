@@ -178,7 +178,8 @@ void CompositeFont::Decode(std::string_view bytes, std::vector<DecodedGlyph>& ou
         glyph.byteCount = length;
         glyph.text = TextOf(code, length, cid);
         glyph.width = WidthOf(cid);
-        glyph.wordSpace = length == 1 && code == 32;
+        glyph.wordSpace =
+            length == 1 && code == 32 && parts_.encoding && parts_.encoding->IsSingleByteCode(32);
         out.push_back(std::move(glyph));
         pos += static_cast<size_t>(length);
     }
