@@ -1,0 +1,30 @@
+// The package a run works on (the branded PDF "file.dat" and its variables file "variables.dat" in one
+// folder) and the check that the two belong together. Shared by the window and the command line.
+#pragma once
+
+#include <string>
+
+struct PackagePaths {
+    std::string Directory;   // with its trailing separator
+    std::string BrandedPDF;  // Directory + "file.dat"
+    std::string Variables;   // Directory + "variables.dat"
+    std::string Preview;     // Directory + "test.pdf"
+};
+
+// The package files in directory (a trailing separator is added when missing).
+PackagePaths PackageIn(const std::string& directory);
+
+enum class PackageCheck {
+    Ok,
+    NoVariablesFile,  // no variables file
+    NoBrandedPDF,     // no branded PDF
+    DigestMismatch,   // the branded PDF is not the one the variables file was made for
+};
+
+// Verifies the package: both files exist and the digest of the branded PDF equals the first line of the
+// variables file exactly (letter case significant, no trimming). A variables file that cannot be read or
+// has no first line raises AppError.
+PackageCheck VerifyPackage(const PackagePaths& package);
+
+// The text the user is shown for a result; empty for Ok.
+std::string PackageCheckMessage(PackageCheck result);

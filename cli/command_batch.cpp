@@ -1,0 +1,171 @@
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/rebrand_run.h"
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/csv_reader.h"
+#include "cli/custom_values.h"
+#include "cli/loaded_package.h"
+
+namespace {
+
+constexpr const char* kOutputColumn = "output";
+
+struct BatchJob {
+    int RowNumber = 0;  // data row, from 1
+    std::string FileName;
+    std::vector<CustomValue> Values;
+    std::string Problem;  // set when the row cannot run at all
+};
+
+struct BatchOutcome {
+    bool Done = false;
+    bool Written = false;
+    std::string Status;
+};
+
+int ParseJobs(const std::string& text) {
+    int jobs = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    if (error != std::errc() || end != text.data() + text.size() || jobs < 1) {
+        throw UsageError("--jobs needs a whole number of at least 1, not \"" + text + "\"");
+    }
+    return jobs;
+}
+
+// A file name from the values file must name a file inside the output folder, nothing else.
+std::string FileNameProblem(const std::string& name) {
+    if (name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos) {
+        return "the output file name \"" + name + "\" is not a plain file name";
+    }
+    return "";
+}
+
+std::vector<BatchJob> PlanJobs(const std::vector<CsvRow>& table, const std::vector<ListRow>& uniqueRows) {
+    if (table.empty()) throw CommandFailure("the values file has no header row");
+    const CsvRow& header = table.front();
+    int outputColumn = -1;
+    std::set<std::string> seenKeys;
+    for (size_t c = 0; c < header.size(); ++c) {
+        if (!seenKeys.insert(header[c]).second)
+            throw CommandFailure("the column \"" + header[c] + "\" appears twice");
+        if (header[c] == kOutputColumn) {
+            outputColumn = static_cast<int>(c);
+            continue;
+        }
+        RequireKey(header[c], uniqueRows);  // before anything is written
+    }
+
+    std::vector<BatchJob> jobs;
+    std::map<std::string, int> rowOfFile;
+    for (size_t r = 1; r < table.size(); ++r) {
+        const CsvRow& cells = table[r];
+        BatchJob job;
+        job.RowNumber = static_cast<int>(r);
+        job.FileName = "row-" + std::to_string(r) + ".pdf";
+        if (cells.size() != header.size()) {
+            job.Problem = "has " + std::to_string(cells.size()) + " fields, the header " +
+                          std::to_string(header.size());
+        } else {
+            for (size_t c = 0; c < header.size(); ++c) {
+                if (static_cast<int>(c) == outputColumn) {
+                    if (!cells[c].empty()) job.FileName = cells[c];
+                } else {
+                    job.Values.push_back(CustomValue{header[c], cells[c]});
+                }
+            }
+            job.Problem = FileNameProblem(job.FileName);
+        }
+        if (job.Problem.empty()) {
+            auto [it, inserted] = rowOfFile.emplace(job.FileName, job.RowNumber);
+            if (!inserted) job.Problem = "writes the same file as row " + std::to_string(it->second);
+        }
+        jobs.push_back(std::move(job));
+    }
+    return jobs;
+}
+
+BatchOutcome RunJob(const BatchJob& job, const LoadedPackage& package, const std::string& outputDir) {
+    if (!job.Problem.empty()) return BatchOutcome{true, false, job.Problem};
+    try {
+        std::vector<ListRow> fullRows = package.FullRows;
+        std::vector<ListRow> uniqueRows = package.UniqueRows;
+        ApplyCustomValues(job.Values, true, fullRows, uniqueRows);
+        RunSettings settings;
+        settings.BrandedPDFPath = package.Paths.BrandedPDF;
+        settings.OutputPath = (std::filesystem::path(outputDir) / job.FileName).string();
+        settings.RemoveDuplicates = true;
+        TFormats formats;
+        SilentProgress progress;
+        const RunResult result =
+            CollectVariables(std::move(fullRows), std::move(uniqueRows), settings, formats, progress);
+        return BatchOutcome{true, result.Written, result.Status};
+    } catch (const std::exception& error) {
+        return BatchOutcome{true, false, error.what()};
+    }
+}
+
+}  // namespace
+
+int CommandBatch(const CommandArguments& args) {
+    const ParsedArguments parsed =
+        ParseArguments(args, {{"package", true}, {"values", true}, {"output-dir", true}, {"jobs", true}});
+    if (PrintedHelp("batch", parsed.Has("help"))) return 0;
+    if (!parsed.Positional().empty())
+        throw UsageError("unexpected argument \"" + parsed.Positional().front() + "\"");
+    const std::string valuesPath = parsed.Required("values");
+    const std::string outputDir = parsed.Required("output-dir");
+    if (outputDir.empty()) throw UsageError("--output-dir needs a folder");
+    const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int jobsWanted = parsed.Has("jobs") ? ParseJobs(parsed.Value("jobs")) : processors;
+
+    const LoadedPackage package = LoadVerifiedPackage(PackageDirectory(parsed.Value("package")));
+    const std::vector<BatchJob> jobs = PlanJobs(ReadCsvFile(valuesPath), package.UniqueRows);
+    std::error_code ec;
+    std::filesystem::create_directories(outputDir, ec);
+    if (!std::filesystem::is_directory(outputDir))
+        throw CommandFailure("cannot create the folder \"" + outputDir + "\"");
+
+    // Workers take rows in order; the main thread reports them in row order as they complete.
+    std::vector<BatchOutcome> outcomes(jobs.size());
+    std::mutex lock;
+    std::condition_variable changed;
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+            BatchOutcome outcome = RunJob(jobs[i], package, outputDir);
+            std::lock_guard guard(lock);
+            outcomes[i] = std::move(outcome);
+            changed.notify_all();
+        }
+    };
+    std::vector<std::jthread> workers;
+    const int workerCount = std::min<int>(jobsWanted, std::max<int>(1, static_cast<int>(jobs.size())));
+    for (int w = 0; w < workerCount; ++w) workers.emplace_back(work);
+
+    int failed = 0;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return outcomes[i].Done; });
+        const BatchOutcome& outcome = outcomes[i];
+        if (!outcome.Written) ++failed;
+        std::printf("row %d\t%s\t%s\t%s\n", jobs[i].RowNumber, outcome.Written ? "written" : "failed",
+                    jobs[i].FileName.c_str(), outcome.Status.c_str());
+        std::fflush(stdout);
+    }
+    workers.clear();
+    std::printf("%zu of %zu rows written\n", jobs.size() - failed, jobs.size());
+    return failed == 0 ? 0 : kExitFailure;
+}
