@@ -105,7 +105,9 @@ std::unique_ptr<LoadedDocument> LoadedDocument::OpenFile(const std::string& path
     // Without a password qpdf tries the empty user password, which opens most "protected" files.
     doc->pdf_->processMemoryFile(path.c_str(), doc->bytes_.data(), doc->bytes_.size(),
                                  password.empty() ? nullptr : password.c_str());
-    // A document whose page tree cannot be read is of no use: fail now rather than at the first page.
+    // A document without a readable page tree is of no use: fail now rather than at the first page.
+    if (!doc->pdf_->getRoot().getKey("/Pages").isDictionary())
+        throw std::runtime_error(path + " has no pages");
     doc->pdf_->getAllPages();
     return doc;
 }

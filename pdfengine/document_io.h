@@ -18,7 +18,7 @@ class LoadedDocument {
 
     // Reads the whole file and opens it (damaged files repaired by qpdf, encrypted files accepted when they
     // open with password, which may be empty). Throws std::runtime_error when the file cannot be read, is
-    // larger than kMaxDocumentBytes, is no PDF, or needs another password.
+    // larger than kMaxDocumentBytes, is no PDF (or has no page tree), or needs another password.
     static std::unique_ptr<LoadedDocument> OpenFile(const std::string& path, const std::string& password);
 
     QPDF& Pdf() { return *pdf_; }

@@ -1,0 +1,109 @@
+// Instances are independent: two of them rebranding at once in two threads, and font handles that live as
+// long as the instance that handed them out.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine_handle.h"
+#include "test_support.h"
+
+namespace enginetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What one rebranding does with the engine: links, reading every record of a page and its templates,
+// writing text, then the output. Returns an empty string or what failed.
+std::string Rebrand(const fs::path& input, const fs::path& output, const std::string& url) {
+    EngineHandle engine;
+    void* inst = engine.get();
+    if (!ImportDocument(inst, input)) return "import";
+    for (int32_t page = 1; page <= pdfGetPageCount(inst); ++page) {
+        if (pdfEditPage(inst, page) == 0) return "page";
+        for (int32_t handle = 0; handle < pdfGetAnnotCount(inst); ++handle) {
+            int32_t annotPage = 0, isLink = 0;
+            pdfGetAnnotInfoA(inst, handle, &annotPage, &isLink, nullptr, 0);
+            if (annotPage == page && isLink && pdfChangeLinkAnnot(inst, handle, url.c_str()) != 0)
+                return "link";
+        }
+        TPDFStack stack{};
+        if (pdfInitStack(inst, &stack) == 0) return "stack";
+        while (pdfGetPageText(inst, &stack) != 0) {
+        }
+        if (pdfSetFontA(inst, "Arial", 0, 10.0, 1, 39) < 0) return "font";
+        const Matrix at{12, 0, 0, 12, 72, 100};
+        const std::u16string text = u"Rebranded";
+        pdfWriteTextMatrixExW(inst, &at, reinterpret_cast<const uint16_t*>(text.data()),
+                              static_cast<int32_t>(text.size()));
+        if (pdfFlushPageContent(inst, &stack) == 0) return "flush";
+        if (pdfEndPage(inst) == 0) return "end page";
+    }
+    if (!WriteDocument(inst, output)) return "write";
+    return "";
+}
+
+TEST(Instances, TwoThreadsRebrandAtOnce) {
+    ScratchDir scratch;
+    WriteSamplePdf(scratch / "sample.pdf");
+    std::vector<std::string> failures(2);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 5 && failures[t].empty(); ++round) {
+                failures[t] = Rebrand(scratch / "sample.pdf", scratch / ("out" + std::to_string(t) + ".pdf"),
+                                      "https://thread" + std::to_string(t) + ".example/");
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < 2; ++t) {
+        EXPECT_EQ(failures[t], "") << "thread " << t;
+        fs::path output = scratch / ("out" + std::to_string(t) + ".pdf");
+        EXPECT_EQ(QpdfCheck(output).exitCode, 0);
+        DocumentSummary summary = Summarize(output);
+        ASSERT_EQ(summary.annotationsByPage.size(), 2u);
+        EXPECT_EQ(summary.annotationsByPage[1][0].uri, "https://thread" + std::to_string(t) + ".example/");
+    }
+}
+
+// The first record's font handle on page of a fresh document in inst.
+int32_t FirstFontHandle(void* inst, int32_t page) {
+    if (pdfEditPage(inst, page) == 0) return 0;
+    TPDFStack stack{};
+    int32_t handle = 0;
+    if (pdfInitStack(inst, &stack) != 0 && pdfGetPageText(inst, &stack) != 0) handle = stack.FontHandle;
+    pdfEndPage(inst);
+    return handle;
+}
+
+TEST(Instances, FontHandlesLiveAsLongAsTheirInstance) {
+    ScratchDir scratch;
+    WriteSamplePdf(scratch / "sample.pdf");
+    EngineHandle first;
+    EngineHandle second;
+    ASSERT_TRUE(ImportDocument(first.get(), scratch / "sample.pdf"));
+    ASSERT_TRUE(ImportDocument(second.get(), scratch / "sample.pdf"));
+    const int32_t handle = FirstFontHandle(first.get(), 1);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(FirstFontHandle(first.get(), 2), handle);  // one font object, one handle
+    const int32_t other = FirstFontHandle(second.get(), 1);
+    ASSERT_GT(other, 0);
+    EXPECT_NE(other, handle);  // unique in the process
+
+    TPDFFontInfo info{};
+    ASSERT_NE(fntGetFont(handle, &info), 0);
+    ASSERT_NE(info.BaseFont, nullptr);
+    EXPECT_STREQ(info.BaseFont, "Helvetica");
+    EXPECT_EQ(info.ItalicAngle, 0.0f);
+
+    ASSERT_NE(first.Delete(), 0);
+    EXPECT_EQ(fntGetFont(handle, &info), 0);
+    ASSERT_NE(fntGetFont(other, &info), 0);
+    EXPECT_STREQ(info.BaseFont, "Helvetica");
+}
+
+}  // namespace
+}  // namespace enginetest

@@ -1,0 +1,69 @@
+// Helpers of the document-side engine tests: scratch folders, running the independent checkers, small PDFs
+// built with qpdf's API, and what qpdf's JSON says about a written file.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace enginetest {
+
+// A fresh folder per test, removed with everything in it afterwards.
+class ScratchDir {
+  public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+struct ToolResult {
+    int exitCode = -1;
+    std::string output;  // stdout, and stderr unless left out
+};
+// Runs a program with arguments (no shell involved) and collects what it prints.
+ToolResult RunTool(const std::vector<std::string>& argv, bool withStderr = true);
+
+std::string ReadBytes(const std::filesystem::path& file);
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
+
+// Two pages with text in Helvetica, a form drawn on both pages (with a nested form), annotations
+// (page 1: a link with a destination, a text note, a non-dictionary entry; page 2: a link with a URI action,
+// a link with a GoTo action) and a two-entry outline.
+void WriteSamplePdf(const std::filesystem::path& file);
+
+// One page whose form draws itself: a cycle of templates.
+void WriteCyclicFormPdf(const std::filesystem::path& file);
+
+// The object number of resource name of category (/XObject, /Font) in page's resources (page from 1).
+int ResourceObjectNumber(const std::filesystem::path& file, int page, const std::string& category,
+                         const std::string& name);
+
+// What independent tools see in a PDF.
+struct AnnotationSummary {
+    std::string subtype;
+    std::string uri;  // of a URI action, as raw PDF string bytes
+    bool hasDest = false;
+    bool operator==(const AnnotationSummary&) const = default;
+};
+struct DocumentSummary {
+    std::vector<std::vector<AnnotationSummary>> annotationsByPage;
+    std::vector<std::string> outlineTitles;  // depth first, with page numbers: "title@page"
+    std::string pageSizes;                   // pdfinfo's page size lines
+    bool operator==(const DocumentSummary&) const = default;
+};
+DocumentSummary Summarize(const std::filesystem::path& file);
+
+// Exit code of qpdf --check (0: no errors, no warnings) and its output.
+ToolResult QpdfCheck(const std::filesystem::path& file, const std::string& password = "");
+
+// pdftoppm's rendering of every page at 50 dpi, one PPM per page, in page order.
+std::vector<std::string> RenderPages(const std::filesystem::path& file, const std::filesystem::path& scratch);
+
+}  // namespace enginetest
