@@ -43,6 +43,10 @@ struct RemovalCase {
     std::vector<std::string> streams;
     size_t index;
     int cut;
+    // Damaged input fails qpdf --check before; poppler draws nothing at all after a Q without q, while
+    // other viewers ignore that Q, as we do.
+    bool damaged = false;
+    bool popplerDraws = true;
 };
 
 class RemovalTest : public ::testing::TestWithParam<RemovalCase> {};
@@ -67,7 +71,7 @@ TEST_P(RemovalTest, EveryOtherGlyphStaysWhereItWas) {
         RemoveRecord(editor, c.index, c.cut);
     }
     doc.Write(dir / "after.pdf");
-    EXPECT_TRUE(CheckedByQpdf(dir / "before.pdf"));
+    EXPECT_EQ(CheckedByQpdf(dir / "before.pdf"), !c.damaged);
     EXPECT_TRUE(CheckedByQpdf(dir / "after.pdf"));
 
     ContentEditor reread(doc.pdf(), doc.Page(0), true, fonts, embedded);
@@ -96,6 +100,7 @@ TEST_P(RemovalTest, EveryOtherGlyphStaysWhereItWas) {
         EXPECT_NEAR(a.stack.CTM.a, b.stack.CTM.a, 1e-9) << "record " << i;
     }
 
+    if (!c.popplerDraws) return;
     const GrayImage imageBefore = Render(dir / "before.pdf", 1);
     const GrayImage imageAfter = Render(dir / "after.pdf", 1);
     const Box box = RecordBox(removed.stack, keptWidth, 1.5);
@@ -134,9 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"BT /F1 12 Tf 40 200 Td (One) Tj", "(Two) Tj (Three) Tj ET"}, 1, 0},
         RemovalCase{"unclosed_q", {"q q 1 0 0 1 10 10 cm BT /F1 12 Tf 40 200 Td (Open) Tj (Ends) Tj ET"}, 0, 0},
         RemovalCase{"stray_Q_keeps_its_ignored_effect",
-                    {"1 0 0 1 30 0 cm Q BT /F1 12 Tf 40 200 Td (Stray) Tj (Restore) Tj ET"}, 0, 0},
+                    {"1 0 0 1 30 0 cm Q BT /F1 12 Tf 40 200 Td (Stray) Tj (Restore) Tj ET"}, 0, 0, false, false},
         RemovalCase{"no_ET_at_the_end", {"q BT /F1 12 Tf 40 200 Td (Open) Tj (Text) Tj (Last) Tj"}, 1, 0},
-        RemovalCase{"damaged", {"BT /F1 12 Tf 40 200 Td (A1) Tj ) (B2) Tj (C3) Tj ET (unterminated"}, 1, 0},
+        RemovalCase{"damaged", {"BT /F1 12 Tf 40 200 Td (A1) Tj ) (B2) Tj (C3) Tj ET (unterminated"}, 1, 0, true},
         RemovalCase{"font_size_zero", {"BT /F1 0 Tf 5 Tc 40 200 Td (abc) Tj /F1 12 Tf (Next) Tj ET"}, 0, 0},
         RemovalCase{"horizontal_scale_zero", {"BT /F1 12 Tf 0 Tz 40 200 Td (abc) Tj 100 Tz (Next) Tj ET"}, 0, 0}),
     [](const ::testing::TestParamInfo<RemovalCase>& info) { return std::string(info.param.name); });

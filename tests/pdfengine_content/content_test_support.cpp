@@ -29,14 +29,18 @@ ScratchDir::~ScratchDir() {
     fs::remove_all(path_, ignored);
 }
 
-ToolResult RunTool(const std::vector<std::string>& argv) {
+ToolResult RunTool(const std::vector<std::string>& argv, bool withStderr) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
         dup2(fds[1], 1);
-        dup2(fds[1], 2);
+        if (withStderr) {
+            dup2(fds[1], 2);
+        } else {
+            close(2);
+        }
         close(fds[0]);
         close(fds[1]);
         std::vector<char*> args;
@@ -116,7 +120,9 @@ QPDFObjectHandle TestPdf::AddPage(const std::string& content, const std::string&
 QPDFObjectHandle TestPdf::AddPageWithStreams(const std::vector<QPDFObjectHandle>& streams,
                                              const std::string& resources) {
     QPDFObjectHandle page = QPDFObjectHandle::parse(pdf_.get(), "<< /Type /Page /MediaBox [0 0 400 300] >>");
-    if (!resources.empty()) page.replaceKey("/Resources", QPDFObjectHandle::parse(pdf_.get(), Expand(resources)));
+    // Parsed inside an array, since a lone "n 0 R" is no object on its own to qpdf's parser.
+    if (!resources.empty())
+        page.replaceKey("/Resources", QPDFObjectHandle::parse(pdf_.get(), "[" + Expand(resources) + "]").getArrayItem(0));
     page.replaceKey("/Contents", streams.size() == 1 ? streams[0] : QPDFObjectHandle::newArray(streams));
     page = pdf_->makeIndirectObject(page);
     QPDFPageDocumentHelper(*pdf_).addPage(page, false);
@@ -254,7 +260,7 @@ int DifferingPixelsOutside(const GrayImage& before, const GrayImage& after, cons
 
 std::vector<Word> Words(const fs::path& pdf, int page) {
     const std::string p = std::to_string(page);
-    ToolResult result = RunTool({"pdftotext", "-bbox", "-f", p, "-l", p, pdf.string(), "-"});
+    ToolResult result = RunTool({"pdftotext", "-bbox", "-f", p, "-l", p, pdf.string(), "-"}, false);
     std::vector<Word> words;
     static const std::regex word(
         R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
@@ -280,7 +286,7 @@ std::string PageText(const fs::path& pdf, int page, bool raw) {
     if (raw) argv.push_back("-raw");
     argv.push_back(pdf.string());
     argv.push_back("-");
-    return RunTool(argv).output;
+    return RunTool(argv, false).output;
 }
 
 }  // namespace contenttest

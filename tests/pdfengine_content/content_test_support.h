@@ -33,8 +33,8 @@ struct ToolResult {
     int exitCode = -1;
     std::string output;  // stdout and stderr together
 };
-// Runs a program with its arguments, without a shell.
-ToolResult RunTool(const std::vector<std::string>& argv);
+// Runs a program with its arguments, without a shell; its stderr is collected too, or discarded.
+ToolResult RunTool(const std::vector<std::string>& argv, bool withStderr = true);
 
 // Each byte one code whose text is the byte (Latin-1); width 0.5, the space 0.25 (and word spacing).
 class StubFont : public pdfengine::DecodedFont {
