@@ -146,8 +146,9 @@ bool ContentEditor::Flush() {
     if (d.removals.empty() && d.written.empty()) return true;
     try {
         d.EnsureRead();
-        // Rewriting a content we could not read whole would lose its unread part.
-        if (d.bytes.incomplete) return false;
+        // Rewriting a content we could not read whole (undecodable, or past our bounds) would lose or
+        // unbalance its unread part.
+        if (d.bytes.incomplete || !d.content.complete) return false;
         const std::string content = d.FlushedContent();
         if (d.isPage) {
             // One new stream of the page's own: a content stream shared with another page stays as it is.

@@ -35,8 +35,8 @@ std::u32string Normalised(const std::string& utf8) {
 
 // Walks a content and its templates depth first, each template once, as the search does.
 void CollectText(QPDF& pdf, QPDFObjectHandle owner, bool isPage, TestFontProvider& fonts,
-                 pdfengine::EmbeddedFonts& embedded, std::set<QPDFObjGen>& visited, int depth, std::string& text,
-                 bool& drawsTemplates) {
+                 pdfengine::EmbeddedFonts& embedded, std::set<QPDFObjGen>& visited, int depth,
+                 std::string& text, bool& drawsTemplates) {
     ContentEditor editor(pdf, owner, isPage, fonts, embedded);
     for (const ReadRecord& record : ReadAll(editor)) text += Utf8(record.Text());
     if (depth >= kMaxTemplateDepth) return;
@@ -82,9 +82,9 @@ TEST_P(CorpusRecordsTest, RecordTextsEqualPopplersText) {
             std::sort(ours.begin(), ours.end());
             std::sort(poppler.begin(), poppler.end());
         }
-        EXPECT_TRUE(ours == poppler) << GetParam() << " page " << i + 1 << (drawsTemplates ? " (as multisets)" : "")
-                                     << "\n ours:    " << text << "\n poppler: "
-                                     << PageText(file, static_cast<int>(i) + 1, true);
+        EXPECT_TRUE(ours == poppler) << GetParam() << " page " << i + 1
+                                     << (drawsTemplates ? " (as multisets)" : "") << "\n ours:    " << text
+                                     << "\n poppler: " << PageText(file, static_cast<int>(i) + 1, true);
     }
 }
 

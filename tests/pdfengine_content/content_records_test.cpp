@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "content_test_support.h"
+#include "pdfengine/content_operators.h"
 
 namespace {
 
@@ -85,7 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
         // TJ: each string a piece after the adjustments before it; trailing numbers an empty last piece.
         RecordCase{"kerned TJ",
                    "BT /F1 10 Tf 100 700 Td [(AB) -500 (C) 200 100 (D) 100] TJ (E) Tj ET",
-                   {{"ABCD", {1, 0, 0, 1, 100, 700}, I, 10, 10 + 10 + 2 - 1,
+                   {{"ABCD",
+                     {1, 0, 0, 1, 100, 700},
+                     I,
+                     10,
+                     10 + 10 + 2 - 1,
                      {{0, 10, "AB"}, {-5, 5, "C"}, {3, 5, "D"}, {1, 0, ""}}},
                     {"E", {1, 0, 0, 1, 121, 700}, I, 10, 5, {{0, 5, "E"}}}}},
         // ' and " move to the next line first; " sets Tw and Tc for its own string and after.
@@ -101,23 +106,28 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"A B", {0.5, 0, 0, 1, 100, 703}, I, 10, 6 + 5.5 + 6, {}},
                     {"C", {0.5, 0, 0, 1, 108.75, 703}, I, 10, 6, {}}}},
         // q/Q restore the CTM and the text state; TD sets the leading that T* uses.
-        RecordCase{"save restore",
-                   "q 2 0 0 2 10 20 cm BT /F1 10 Tf 5 0 TD (A) Tj ET Q BT /F1 8 Tf 0 -10 TD (B) Tj T* (C) Tj ET",
-                   {{"A", {1, 0, 0, 1, 5, 0}, {2, 0, 0, 2, 10, 20}, 10, 5, {}},
-                    {"B", {1, 0, 0, 1, 0, -10}, I, 8, 4, {}},
-                    {"C", {1, 0, 0, 1, 0, -20}, I, 8, 4, {}}}},
+        RecordCase{
+            "save restore",
+            "q 2 0 0 2 10 20 cm BT /F1 10 Tf 5 0 TD (A) Tj ET Q BT /F1 8 Tf 0 -10 TD (B) Tj T* (C) Tj ET",
+            {{"A", {1, 0, 0, 1, 5, 0}, {2, 0, 0, 2, 10, 20}, 10, 5, {}},
+             {"B", {1, 0, 0, 1, 0, -10}, I, 8, 4, {}},
+             {"C", {1, 0, 0, 1, 0, -20}, I, 8, 4, {}}}},
         // Tm replaces the text matrix; the string's width moves it along its own baseline.
-        RecordCase{"rotated text matrix",
-                   "BT /F1 10 Tf 0 1 -1 0 200 100 Tm (AB) Tj (C) Tj ET",
-                   {{"AB", {0, 1, -1, 0, 200, 100}, I, 10, 10, {}}, {"C", {0, 1, -1, 0, 200, 110}, I, 10, 5, {}}}},
+        RecordCase{
+            "rotated text matrix",
+            "BT /F1 10 Tf 0 1 -1 0 200 100 Tm (AB) Tj (C) Tj ET",
+            {{"AB", {0, 1, -1, 0, 200, 100}, I, 10, 10, {}}, {"C", {0, 1, -1, 0, 200, 110}, I, 10, 5, {}}}},
         // Inline images and marked content are skipped; a text record inside marked content counts.
         RecordCase{"inline image and marked content",
-                   "q BI /W 2 /H 1 /BPC 8 /CS /G ID \xff\x01 EI Q /Span << /ActualText (x) >> BDC BT /F1 10 Tf (A) Tj ET EMC",
+                   "q BI /W 2 /H 1 /BPC 8 /CS /G ID \xff\x01 EI Q /Span << /ActualText (x) >> BDC BT /F1 10 "
+                   "Tf (A) Tj ET EMC",
                    {{"A", I, I, 10, 5, {}}}},
         // Damaged parts are skipped; what can be read is delivered.
         RecordCase{"damaged content",
                    "BT /F1 10 Tf (A) Tj ) ] >> (B) Tj <zz> Tj 1 0 0 Tm (C) Tj ET (unterminated",
-                   {{"A", I, I, 10, 5, {}}, {"B", {1, 0, 0, 1, 5, 0}, I, 10, 5, {}}, {"C", {1, 0, 0, 1, 10, 0}, I, 10, 5, {}}}}),
+                   {{"A", I, I, 10, 5, {}},
+                    {"B", {1, 0, 0, 1, 5, 0}, I, 10, 5, {}},
+                    {"C", {1, 0, 0, 1, 10, 0}, I, 10, 5, {}}}}),
     [](const ::testing::TestParamInfo<RecordCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name)
@@ -169,13 +179,13 @@ TEST(RecordsTest, GraphicsStateFontAndColoursAsReported) {
         " /ColorSpace << /CS0 [/ICCBased {icc}] /CS1 [/Indexed /DeviceRGB 1 <000000FF8000>]"
         " /CS2 [/Separation /Spot /DeviceCMYK {tint}] /CS3 [/Lab << /WhitePoint [1 1 1] >>] >> >>";
     const std::string content =
-        "BT /GS1 gs (a) Tj "                                  // 0: font and size from gs; initial black gray
-        "0.5 g 1 0 0 RG 2 Tr (b) Tj "                         // 1: gray fill, RGB stroke, render mode
-        "0 0 0 1 k 0.2 0.4 0.6 0.8 K (c) Tj "                 // 2: CMYK both
-        "/CS0 cs 0 1 0 sc /CS1 CS 1 SC (d) Tj "               // 3: ICC by component count, Indexed by base
-        "/CS2 cs 0.5 scn /Pattern CS /P1 SCN (e) Tj "         // 4: Separation through a Type 2 function; Pattern
-        "/CS3 cs 50 0 0 sc /DeviceGray CS (f) Tj "            // 5: Lab as black; CS resets the colour
-        "q 1 g (g) Tj Q (h) Tj ET";                           // 6, 7: q/Q restore colours
+        "BT /GS1 gs (a) Tj "                           // 0: font and size from gs; initial black gray
+        "0.5 g 1 0 0 RG 2 Tr (b) Tj "                  // 1: gray fill, RGB stroke, render mode
+        "0 0 0 1 k 0.2 0.4 0.6 0.8 K (c) Tj "          // 2: CMYK both
+        "/CS0 cs 0 1 0 sc /CS1 CS 1 SC (d) Tj "        // 3: ICC by component count, Indexed by base
+        "/CS2 cs 0.5 scn /Pattern CS /P1 SCN (e) Tj "  // 4: Separation through a Type 2 function; Pattern
+        "/CS3 cs 50 0 0 sc /DeviceGray CS (f) Tj "     // 5: Lab as black; CS resets the colour
+        "q 1 g (g) Tj Q (h) Tj ET";                    // 6, 7: q/Q restore colours
     QPDFObjectHandle page = doc.AddPage(content, resources);
     TestFontProvider fonts(false);
     pdfengine::EmbeddedFonts embedded(doc.pdf());
@@ -214,15 +224,18 @@ TEST(RecordsTest, GraphicsStateFontAndColoursAsReported) {
 TEST(RecordsTest, TemplatesInOrderOfFirstUseEachOnceAndNotEntered) {
     TestPdf doc;
     doc.AddObject("f1", "<< /Type /Font /Subtype /Type1 /BaseFont /Stub >>");
-    doc.AddStream("fa", "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Matrix [2 0 0 2 50 50]"
-                        " /Resources << /Font << /F1 {f1} >> >> >>",
+    doc.AddStream("fa",
+                  "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Matrix [2 0 0 2 50 50]"
+                  " /Resources << /Font << /F1 {f1} >> >> >>",
                   "q 1 0 0 1 5 5 cm BT /F1 10 Tf (InForm) Tj ET Q");
     doc.AddStream("fb", "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "0 0 5 5 re f");
-    doc.AddStream("img", "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray"
-                         " /BitsPerComponent 8 >>",
+    doc.AddStream("img",
+                  "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray"
+                  " /BitsPerComponent 8 >>",
                   std::string(1, '\0'));
-    QPDFObjectHandle page = doc.AddPage("/Fb Do /Img Do BT /F1 10 Tf (Page) Tj ET /Fa Do /Fb Do /Fa Do",
-                                        "<< /Font << /F1 {f1} >> /XObject << /Fa {fa} /Fb {fb} /Img {img} >> >>");
+    QPDFObjectHandle page =
+        doc.AddPage("/Fb Do /Img Do BT /F1 10 Tf (Page) Tj ET /Fa Do /Fb Do /Fa Do",
+                    "<< /Font << /F1 {f1} >> /XObject << /Fa {fa} /Fb {fb} /Img {img} >> >>");
     TestFontProvider fonts(false);
     pdfengine::EmbeddedFonts embedded(doc.pdf());
     ContentEditor editor(doc.pdf(), page, true, fonts, embedded);
@@ -231,8 +244,10 @@ TEST(RecordsTest, TemplatesInOrderOfFirstUseEachOnceAndNotEntered) {
     EXPECT_EQ(Utf8(records[0].Text()), "Page");
     const std::vector<QPDFObjectHandle>& templates = editor.Templates();
     ASSERT_EQ(templates.size(), 2u);
-    EXPECT_EQ(templates[0].getObjGen(), page.getKey("/Resources").getKey("/XObject").getKey("/Fb").getObjGen());
-    EXPECT_EQ(templates[1].getObjGen(), page.getKey("/Resources").getKey("/XObject").getKey("/Fa").getObjGen());
+    EXPECT_EQ(templates[0].getObjGen(),
+              page.getKey("/Resources").getKey("/XObject").getKey("/Fb").getObjGen());
+    EXPECT_EQ(templates[1].getObjGen(),
+              page.getKey("/Resources").getKey("/XObject").getKey("/Fa").getObjGen());
 
     // The form's records are in its own space, before its /Matrix, with its own resources.
     ContentEditor form(doc.pdf(), templates[1], false, fonts, embedded);
@@ -266,9 +281,10 @@ TEST(RecordsTest, PageContentSplitOverStreamsReadsAsOne) {
 TEST(RecordsTest, TypeThreeFontWidthsThroughItsFontMatrix) {
     TestPdf doc;
     doc.AddStream("glyph", "<< >>", "500 0 0 0 400 700 d1 0 0 400 700 re f");
-    doc.AddObject("t3", "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.002 0 0 0.002 0 0]"
-                        " /CharProcs << /a {glyph} >> /Encoding << /Type /Encoding /Differences [97 /a] >>"
-                        " /FirstChar 97 /LastChar 97 /Widths [500] /Resources << >> >>");
+    doc.AddObject("t3",
+                  "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.002 0 0 0.002 0 0]"
+                  " /CharProcs << /a {glyph} >> /Encoding << /Type /Encoding /Differences [97 /a] >>"
+                  " /FirstChar 97 /LastChar 97 /Widths [500] /Resources << >> >>");
     QPDFObjectHandle page = doc.AddPage("BT /T3 10 Tf 10 10 Td (aa) Tj ET", "<< /Font << /T3 {t3} >> >>");
     TestFontProvider fonts(true);
     pdfengine::EmbeddedFonts embedded(doc.pdf());
@@ -296,6 +312,23 @@ TEST(RecordsTest, UnboundedNestingAndUnmatchedRestoresAreHarmless) {
     ASSERT_EQ(records.size(), 2u);
     ExpectMatrix(records[0].stack.CTM, {2, 0, 0, 2, 0, 0}, "deep");
     ExpectMatrix(records[1].stack.CTM, I, "restored through every level");
+}
+
+class CountingSink : public pdfengine::ContentOperatorSink {
+  public:
+    void Operator(const pdfengine::ContentOperator& op) override { names.emplace_back(op.name); }
+    std::vector<std::string> names;
+};
+
+TEST(RecordsTest, ParsingStopsAtTheOperatorBound) {
+    CountingSink sink;
+    const pdfengine::ParseSummary summary =
+        pdfengine::ParseContentOperators("q 1 0 0 1 0 0 cm Q q Q q Q", sink, 4);
+    EXPECT_FALSE(summary.complete);
+    EXPECT_EQ(sink.names, (std::vector<std::string>{"q", "cm", "Q", "q"}));
+    CountingSink all;
+    EXPECT_TRUE(pdfengine::ParseContentOperators("q 1 0 0 1 0 0 cm Q q Q q Q", all, 100).complete);
+    EXPECT_EQ(all.names.size(), 7u);
 }
 
 }  // namespace

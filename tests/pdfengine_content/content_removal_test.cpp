@@ -18,9 +18,10 @@ void AddFonts(TestPdf& doc) {
     doc.AddObject("courier", kCourierDict);
     doc.AddObject("sans", ProportionalFontDict());
     doc.AddStream("glyph", "<< >>", "600 0 d0 0 0 500 600 re f");
-    doc.AddObject("t3", "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 600] /FontMatrix [0.001 0 0 0.001 0 0]"
-                        " /CharProcs << /box {glyph} >> /Encoding << /Type /Encoding /Differences [97 /box] >>"
-                        " /FirstChar 97 /LastChar 97 /Widths [600] /Resources << >> >>");
+    doc.AddObject("t3",
+                  "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 600] /FontMatrix [0.001 0 0 0.001 0 0]"
+                  " /CharProcs << /box {glyph} >> /Encoding << /Type /Encoding /Differences [97 /box] >>"
+                  " /FirstChar 97 /LastChar 97 /Widths [600] /Resources << >> >>");
 }
 
 bool CheckedByQpdf(const std::filesystem::path& file) {
@@ -57,7 +58,8 @@ TEST_P(RemovalTest, EveryOtherGlyphStaysWhereItWas) {
     TestPdf doc;
     AddFonts(doc);
     std::vector<QPDFObjectHandle> streams;
-    for (const std::string& data : c.streams) streams.push_back(QPDFObjectHandle::newStream(&doc.pdf(), data));
+    for (const std::string& data : c.streams)
+        streams.push_back(QPDFObjectHandle::newStream(&doc.pdf(), data));
     QPDFObjectHandle page = doc.AddPageWithStreams(streams, kResources);
     doc.Write(dir / "before.pdf");
 
@@ -82,7 +84,8 @@ TEST_P(RemovalTest, EveryOtherGlyphStaysWhereItWas) {
     double keptWidth = 0;
     for (int k = 0; k < c.cut && k < static_cast<int>(removed.pieces.size()); ++k) {
         kept += removed.texts[static_cast<size_t>(k)];
-        keptWidth += removed.pieces[static_cast<size_t>(k)].Width - removed.pieces[static_cast<size_t>(k)].Advance;
+        keptWidth +=
+            removed.pieces[static_cast<size_t>(k)].Width - removed.pieces[static_cast<size_t>(k)].Advance;
     }
     EXPECT_EQ(Utf8(after[c.index].Text()), Utf8(kept));
     // Records after the removed one keep their place; a font size of 0 adds two records for its fix.
@@ -120,30 +123,52 @@ INSTANTIATE_TEST_SUITE_P(
         RemovalCase{"kerned_TJ",
                     {"BT /F2 14 Tf 40 200 Td [(Hello) -250 (World)] TJ [(Gone) 120 (Aw) 80 (ay)] TJ"
                      " [(After) -300 (wards)] TJ ET"},
-                    1, 0},
-        RemovalCase{"cut_inside_TJ", {"BT /F2 14 Tf 40 200 Td [(Keep) -300 (Drop) 50 (Drop2) 20] TJ (Next) Tj ET"}, 0, 1},
-        RemovalCase{"cut_at_trailing_adjustment", {"BT /F2 14 Tf 40 200 Td [(Keep) -2000] TJ (Next) Tj ET"}, 0, 1},
+                    1,
+                    0},
+        RemovalCase{"cut_inside_TJ",
+                    {"BT /F2 14 Tf 40 200 Td [(Keep) -300 (Drop) 50 (Drop2) 20] TJ (Next) Tj ET"},
+                    0,
+                    1},
+        RemovalCase{
+            "cut_at_trailing_adjustment", {"BT /F2 14 Tf 40 200 Td [(Keep) -2000] TJ (Next) Tj ET"}, 0, 1},
         RemovalCase{"single_quote",
-                    {"BT /F1 12 Tf 14 TL 40 250 Td (Line1) Tj (Line2) ' (Line3) ' (Line4) Tj ET"}, 1, 0},
+                    {"BT /F1 12 Tf 14 TL 40 250 Td (Line1) Tj (Line2) ' (Line3) ' (Line4) Tj ET"},
+                    1,
+                    0},
         RemovalCase{"double_quote_keeps_spacing",
-                    {"BT /F1 12 Tf 14 TL 40 250 Td (Line1) Tj 3 1 (Line 3 x) \" (Line 4 y) ' ET"}, 1, 0},
+                    {"BT /F1 12 Tf 14 TL 40 250 Td (Line1) Tj 3 1 (Line 3 x) \" (Line 4 y) ' ET"},
+                    1,
+                    0},
         RemovalCase{"scaling_rise_spacing",
-                    {"BT /F2 12 Tf 80 Tz 2 Ts 1.5 Tc 3 Tw 40 200 Td (A B C) Tj (D E) Tj ET"}, 0, 0},
-        RemovalCase{"cm_inside_q",
-                    {"q 1 0 0 1 20 -30 cm 0.9 0 0 0.9 0 0 cm BT /F1 12 Tf 40 200 Td (First) Tj (Second) Tj ET Q"
-                     " BT /F1 12 Tf 40 100 Td (Outside) Tj ET"},
-                    0, 0},
+                    {"BT /F2 12 Tf 80 Tz 2 Ts 1.5 Tc 3 Tw 40 200 Td (A B C) Tj (D E) Tj ET"},
+                    0,
+                    0},
+        RemovalCase{
+            "cm_inside_q",
+            {"q 1 0 0 1 20 -30 cm 0.9 0 0 0.9 0 0 cm BT /F1 12 Tf 40 200 Td (First) Tj (Second) Tj ET Q"
+             " BT /F1 12 Tf 40 100 Td (Outside) Tj ET"},
+            0,
+            0},
         RemovalCase{"rotated", {"BT /F2 12 Tf 0 1 -1 0 200 40 Tm [(Up) -200 (wards)] TJ (More) Tj ET"}, 0, 0},
         RemovalCase{"type3_font", {"BT /F3 20 Tf 40 200 Td (aa) Tj (aaa) Tj (a) Tj ET"}, 1, 0},
         RemovalCase{"two_streams_split_in_text_object",
-                    {"BT /F1 12 Tf 40 200 Td (One) Tj", "(Two) Tj (Three) Tj ET"}, 1, 0},
-        RemovalCase{"unclosed_q", {"q q 1 0 0 1 10 10 cm BT /F1 12 Tf 40 200 Td (Open) Tj (Ends) Tj ET"}, 0, 0},
+                    {"BT /F1 12 Tf 40 200 Td (One) Tj", "(Two) Tj (Three) Tj ET"},
+                    1,
+                    0},
+        RemovalCase{
+            "unclosed_q", {"q q 1 0 0 1 10 10 cm BT /F1 12 Tf 40 200 Td (Open) Tj (Ends) Tj ET"}, 0, 0},
         RemovalCase{"stray_Q_keeps_its_ignored_effect",
-                    {"1 0 0 1 30 0 cm Q BT /F1 12 Tf 40 200 Td (Stray) Tj (Restore) Tj ET"}, 0, 0, false, false},
+                    {"1 0 0 1 30 0 cm Q BT /F1 12 Tf 40 200 Td (Stray) Tj (Restore) Tj ET"},
+                    0,
+                    0,
+                    false,
+                    false},
         RemovalCase{"no_ET_at_the_end", {"q BT /F1 12 Tf 40 200 Td (Open) Tj (Text) Tj (Last) Tj"}, 1, 0},
-        RemovalCase{"damaged", {"BT /F1 12 Tf 40 200 Td (A1) Tj ) (B2) Tj (C3) Tj ET (unterminated"}, 1, 0, true},
+        RemovalCase{
+            "damaged", {"BT /F1 12 Tf 40 200 Td (A1) Tj ) (B2) Tj (C3) Tj ET (unterminated"}, 1, 0, true},
         RemovalCase{"font_size_zero", {"BT /F1 0 Tf 5 Tc 40 200 Td (abc) Tj /F1 12 Tf (Next) Tj ET"}, 0, 0},
-        RemovalCase{"horizontal_scale_zero", {"BT /F1 12 Tf 0 Tz 40 200 Td (abc) Tj 100 Tz (Next) Tj ET"}, 0, 0}),
+        RemovalCase{
+            "horizontal_scale_zero", {"BT /F1 12 Tf 0 Tz 40 200 Td (abc) Tj 100 Tz (Next) Tj ET"}, 0, 0}),
     [](const ::testing::TestParamInfo<RemovalCase>& info) { return std::string(info.param.name); });
 
 TEST(RemovalTest, SharedPageContentIsCopiedNotChanged) {
@@ -178,8 +203,9 @@ TEST(RemovalTest, FormChangesInPlaceForEveryPageAndKeepsItsDictionary) {
     TestPdf doc;
     AddFonts(doc);
     QPDFObjectHandle form =
-        doc.AddStream("form", "<< /Type /XObject /Subtype /Form /BBox [0 0 300 50] /Matrix [1 0 0 1 20 150]"
-                              " /Resources << /Font << /F1 {courier} >> >> /Group << /S /Transparency >> >>",
+        doc.AddStream("form",
+                      "<< /Type /XObject /Subtype /Form /BBox [0 0 300 50] /Matrix [1 0 0 1 20 150]"
+                      " /Resources << /Font << /F1 {courier} >> >> /Group << /S /Transparency >> >>",
                       "BT /F1 12 Tf 10 10 Td (Letterhead) Tj (Ltd) Tj ET");
     const std::string resources = "<< /Font << /F1 {courier} >> /XObject << /Fm {form} >> >>";
     doc.AddPage("/Fm Do BT /F1 12 Tf 40 40 Td (Page1) Tj ET", resources);
@@ -253,7 +279,8 @@ TEST(RemovalTest, ContentThatCannotBeReadWholeIsNotRewritten) {
     // was read would lose it, so the flush refuses.
     TestPdf doc;
     AddFonts(doc);
-    QPDFObjectHandle readable = QPDFObjectHandle::newStream(&doc.pdf(), "BT /F1 12 Tf 40 200 Td (Seen) Tj ET");
+    QPDFObjectHandle readable =
+        QPDFObjectHandle::newStream(&doc.pdf(), "BT /F1 12 Tf 40 200 Td (Seen) Tj ET");
     QPDFObjectHandle opaque = doc.AddStream("opaque", "<< /Filter /JBIG2Decode >>", "binary");
     QPDFObjectHandle page = doc.AddPageWithStreams({readable, opaque}, kResources);
     TestFontProvider fonts(true);

@@ -1,14 +1,14 @@
 #include "content_test_support.h"
 
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-#include <qpdf/QUtil.hh>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 ScratchDir::ScratchDir() {
     std::random_device random;
-    path_ = fs::temp_directory_path() / ("content-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+    path_ = fs::temp_directory_path() /
+            ("content-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
     fs::create_directories(path_);
 }
 
@@ -53,7 +54,8 @@ ToolResult RunTool(const std::vector<std::string>& argv, bool withStderr) {
     ToolResult result;
     char buffer[65536];
     ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(n));
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, static_cast<size_t>(n));
     close(fds[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -72,7 +74,8 @@ void StubFont::Decode(std::string_view bytes, std::vector<pdfengine::DecodedGlyp
     }
 }
 
-std::pair<std::shared_ptr<const pdfengine::DecodedFont>, int32_t> TestFontProvider::FontFor(QPDFObjectHandle fontDict) {
+std::pair<std::shared_ptr<const pdfengine::DecodedFont>, int32_t> TestFontProvider::FontFor(
+    QPDFObjectHandle fontDict) {
     ++calls;
     const int32_t handle = fontDict.isIndirect() ? fontDict.getObjectID() : 1;
     if (!real_) return {std::make_shared<StubFont>(), handle};
@@ -81,7 +84,9 @@ std::pair<std::shared_ptr<const pdfengine::DecodedFont>, int32_t> TestFontProvid
     return {font, handle};
 }
 
-TestPdf::TestPdf() : pdf_(std::make_unique<QPDF>()) { pdf_->emptyPDF(); }
+TestPdf::TestPdf() : pdf_(std::make_unique<QPDF>()) {
+    pdf_->emptyPDF();
+}
 
 std::string TestPdf::Expand(const std::string& text) const {
     std::string out;
@@ -105,7 +110,8 @@ QPDFObjectHandle TestPdf::AddObject(const std::string& name, const std::string& 
     return object;
 }
 
-QPDFObjectHandle TestPdf::AddStream(const std::string& name, const std::string& dictText, const std::string& data) {
+QPDFObjectHandle TestPdf::AddStream(const std::string& name, const std::string& dictText,
+                                    const std::string& data) {
     QPDFObjectHandle stream = QPDFObjectHandle::newStream(pdf_.get(), data);
     QPDFObjectHandle dict = QPDFObjectHandle::parse(pdf_.get(), Expand(dictText));
     for (const auto& [key, value] : dict.ditems()) stream.getDict().replaceKey(key, value);
@@ -122,7 +128,8 @@ QPDFObjectHandle TestPdf::AddPageWithStreams(const std::vector<QPDFObjectHandle>
     QPDFObjectHandle page = QPDFObjectHandle::parse(pdf_.get(), "<< /Type /Page /MediaBox [0 0 400 300] >>");
     // Parsed inside an array, since a lone "n 0 R" is no object on its own to qpdf's parser.
     if (!resources.empty())
-        page.replaceKey("/Resources", QPDFObjectHandle::parse(pdf_.get(), "[" + Expand(resources) + "]").getArrayItem(0));
+        page.replaceKey("/Resources",
+                        QPDFObjectHandle::parse(pdf_.get(), "[" + Expand(resources) + "]").getArrayItem(0));
     page.replaceKey("/Contents", streams.size() == 1 ? streams[0] : QPDFObjectHandle::newArray(streams));
     page = pdf_->makeIndirectObject(page);
     QPDFPageDocumentHelper(*pdf_).addPage(page, false);
@@ -137,12 +144,13 @@ void TestPdf::Write(const fs::path& file) {
 
 std::string ProportionalFontDict() {
     static const int widths[] = {
-        278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556,
+        278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333,  278, 278, 556, 556, 556,
         556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722, 722, 667,
-        611, 778, 722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667,
-        667, 611, 278, 278, 278, 469, 556, 333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500,
-        222, 833, 556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};
-    std::string dict = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 /Widths [";
+        611, 778, 722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667,  611, 722, 667, 944, 667,
+        667, 611, 278, 278, 278, 469, 556, 333, 556, 556, 500, 556, 556, 278,  556, 556, 222, 222, 500,
+        222, 833, 556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500,  500, 334, 260, 334, 584};
+    std::string dict =
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 /Widths [";
     for (int w : widths) dict += " " + std::to_string(w);
     return dict + " ] >>";
 }
@@ -174,7 +182,8 @@ std::string Utf8(const std::u16string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
         out += QUtil::toUTF8(c);
     }
     return out;
@@ -202,8 +211,8 @@ std::u16string Utf16(const std::string& utf8) {
 GrayImage Render(const fs::path& pdf, int page) {
     const fs::path prefix = pdf.parent_path() / (pdf.stem().string() + "-render");
     const std::string p = std::to_string(page);
-    ToolResult result = RunTool({"pdftoppm", "-r", "144", "-gray", "-f", p, "-l", p, "-singlefile", pdf.string(),
-                                 prefix.string()});
+    ToolResult result = RunTool(
+        {"pdftoppm", "-r", "144", "-gray", "-f", p, "-l", p, "-singlefile", pdf.string(), prefix.string()});
     if (result.exitCode != 0) throw std::runtime_error("pdftoppm failed: " + result.output);
     std::ifstream in(prefix.string() + ".pgm", std::ios::binary);
     std::string magic;
@@ -219,7 +228,7 @@ GrayImage Render(const fs::path& pdf, int page) {
 Box RecordBox(const TPDFStack& record, double from, double margin) {
     const Matrix& t = record.TextMatrix;
     const Matrix& c = record.CTM;
-    const Matrix m{t.a * c.a + t.b * c.c, t.a * c.b + t.b * c.d, t.c * c.a + t.d * c.c,
+    const Matrix m{t.a * c.a + t.b * c.c, t.a * c.b + t.b * c.d,       t.c * c.a + t.d * c.c,
                    t.c * c.b + t.d * c.d, t.x * c.a + t.y * c.c + c.x, t.x * c.b + t.y * c.d + c.y};
     const double size = std::abs(record.FontSize);
     const double xs[] = {from, record.TextWidth};
@@ -245,7 +254,8 @@ int DifferingPixelsOutside(const GrayImage& before, const GrayImage& after, cons
     int differing = 0;
     for (int y = 0; y < before.height; ++y) {
         for (int x = 0; x < before.width; ++x) {
-            const size_t at = static_cast<size_t>(y) * static_cast<size_t>(before.width) + static_cast<size_t>(x);
+            const size_t at =
+                static_cast<size_t>(y) * static_cast<size_t>(before.width) + static_cast<size_t>(x);
             if (before.pixels[at] == after.pixels[at]) continue;
             const double px = (x + 0.5) / scale;
             const double py = pageHeight - (y + 0.5) / scale;
@@ -264,8 +274,8 @@ std::vector<Word> Words(const fs::path& pdf, int page) {
     std::vector<Word> words;
     static const std::regex word(
         R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
-    for (auto it = std::sregex_iterator(result.output.begin(), result.output.end(), word); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(result.output.begin(), result.output.end(), word);
+         it != std::sregex_iterator(); ++it) {
         const std::smatch& m = *it;
         words.push_back({m[5].str(), std::stod(m[1].str()), std::stod(m[2].str()), std::stod(m[3].str()),
                          std::stod(m[4].str())});

@@ -3,12 +3,11 @@
 // pdftotext, pdftoppm).
 #pragma once
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 #include <vector>
 
@@ -18,14 +17,14 @@ namespace contenttest {
 
 // A fresh folder per test, removed with everything in it afterwards.
 class ScratchDir {
-public:
+  public:
     ScratchDir();
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -38,7 +37,7 @@ ToolResult RunTool(const std::vector<std::string>& argv, bool withStderr = true)
 
 // Each byte one code whose text is the byte (Latin-1); width 0.5, the space 0.25 (and word spacing).
 class StubFont : public pdfengine::DecodedFont {
-public:
+  public:
     void Decode(std::string_view bytes, std::vector<pdfengine::DecodedGlyph>& out) const override;
     double SpaceWidth() const override { return 0.25; }
     bool Vertical() const override { return false; }
@@ -47,19 +46,20 @@ public:
     float ItalicAngle() const override { return 0; }
     int32_t FontKind() const override { return 0; }
 
-private:
+  private:
     std::string name_ = "Stub";
 };
 
 // Gives every font dictionary the stub font (or the engine's real decoding), with the object number as
 // its handle.
 class TestFontProvider : public pdfengine::FontProvider {
-public:
+  public:
     explicit TestFontProvider(bool realDecoding) : real_(realDecoding) {}
-    std::pair<std::shared_ptr<const pdfengine::DecodedFont>, int32_t> FontFor(QPDFObjectHandle fontDict) override;
+    std::pair<std::shared_ptr<const pdfengine::DecodedFont>, int32_t> FontFor(
+        QPDFObjectHandle fontDict) override;
     int calls = 0;
 
-private:
+  private:
     bool real_;
     std::map<QPDFObjGen, std::shared_ptr<const pdfengine::DecodedFont>> cache_;
 };
@@ -67,7 +67,7 @@ private:
 // A document being built: pages with given content and resources (dictionary text, may use "F1"-style
 // names registered with AddObject).
 class TestPdf {
-public:
+  public:
     TestPdf();
     QPDF& pdf() { return *pdf_; }
     // An indirect object parsed from text; refs written as {name} are replaced by earlier objects.
@@ -75,12 +75,13 @@ public:
     QPDFObjectHandle AddStream(const std::string& name, const std::string& dictText, const std::string& data);
     QPDFObjectHandle AddPage(const std::string& content, const std::string& resources);
     // A page whose /Contents is an array of the given streams.
-    QPDFObjectHandle AddPageWithStreams(const std::vector<QPDFObjectHandle>& streams, const std::string& resources);
+    QPDFObjectHandle AddPageWithStreams(const std::vector<QPDFObjectHandle>& streams,
+                                        const std::string& resources);
     std::string Expand(const std::string& text) const;
     void Write(const std::filesystem::path& file);
     QPDFObjectHandle Page(int index) { return pdf_->getAllPages().at(static_cast<size_t>(index)); }
 
-private:
+  private:
     std::unique_ptr<QPDF> pdf_;
     std::map<std::string, QPDFObjectHandle> objects_;
 };

@@ -32,15 +32,17 @@ TEST(WrittenTextTest, ReadsBackAsWrittenAtTheMatrixOrigin) {
     };
     const Case cases[] = {
         {"Hello", {1, 0, 0, 1, 60, 250}},
-        {"\xc5\x81\xc3\xb3\x64\xc5\xba", {1, 0, 0, 1, 60, 200}},                        // Łódź
-        {"\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac", {1, 0, 0, 1, 60, 150}},  // Ελληνικά
-        {"\xe6\x9d\xb1\xe4\xba\xac", {1, 0, 0, 1, 60, 100}},                            // 東京
+        {"\xc5\x81\xc3\xb3\x64\xc5\xba", {1, 0, 0, 1, 60, 200}},  // Łódź
+        {"\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac",
+         {1, 0, 0, 1, 60, 150}},                              // Ελληνικά
+        {"\xe6\x9d\xb1\xe4\xba\xac", {1, 0, 0, 1, 60, 100}},  // 東京
         {"Scaled", {1.5, 0, 0, 1, 200, 250}},
     };
     ScratchDir dir;
     TestPdf doc;
     doc.AddObject("courier", kCourierDict);
-    QPDFObjectHandle page = doc.AddPage("BT /F1 12 Tf 200 50 Td (Original) Tj ET", "<< /Font << /F1 {courier} >> >>");
+    QPDFObjectHandle page =
+        doc.AddPage("BT /F1 12 Tf 200 50 Td (Original) Tj ET", "<< /Font << /F1 {courier} >> >>");
     TestFontProvider fonts(true);
     pdfengine::EmbeddedFonts embedded(doc.pdf());
     {
@@ -51,7 +53,8 @@ TEST(WrittenTextTest, ReadsBackAsWrittenAtTheMatrixOrigin) {
     Finish(doc, embedded, dir / "written.pdf");
     const std::vector<Word> words = Words(dir / "written.pdf", 1);
     for (const Case& c : cases) {
-        auto found = std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == c.text; });
+        auto found =
+            std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == c.text; });
         ASSERT_NE(found, words.end()) << c.text;
         EXPECT_NEAR(found->xMin, c.m.x, 0.5) << c.text;
         const double baseline = 300 - c.m.y;  // pdftotext measures from the top
@@ -62,9 +65,11 @@ TEST(WrittenTextTest, ReadsBackAsWrittenAtTheMatrixOrigin) {
               words.end());
     // One font name per font object in this content, none reused from another meaning.
     QPDFObjectHandle pageFonts = doc.Page(0).getKey("/Resources").getKey("/Font");
-    EXPECT_EQ(pageFonts.getKey("/F1").getObjGen(), doc.Page(0).getKey("/Resources").getKey("/Font").getKey("/F1").getObjGen());
+    EXPECT_EQ(pageFonts.getKey("/F1").getObjGen(),
+              doc.Page(0).getKey("/Resources").getKey("/Font").getKey("/F1").getObjGen());
     std::set<QPDFObjGen> objects;
-    for (const auto& [name, font] : pageFonts.ditems()) EXPECT_TRUE(objects.insert(font.getObjGen()).second) << name;
+    for (const auto& [name, font] : pageFonts.ditems())
+        EXPECT_TRUE(objects.insert(font.getObjGen()).second) << name;
 }
 
 TEST(WrittenTextTest, NextRunStartsWhereTheMeasuredWidthEnds) {
@@ -102,14 +107,18 @@ TEST(WrittenTextTest, SharedAndInheritedResourcesAreCopiedNotChanged) {
     doc.AddPage("BT /F1 12 Tf 40 40 Td (Two) Tj ET", "{sharedRes}");
     // A page that inherits its resources from the page tree.
     QPDFObjectHandle page3 = doc.AddPage("BT /F1 12 Tf 40 40 Td (Three) Tj ET", "");
-    QPDFObjectHandle inherited = QPDFObjectHandle::parse(&doc.pdf(), doc.Expand("<< /Font << /F1 {courier} >> >>"));
+    QPDFObjectHandle inherited =
+        QPDFObjectHandle::parse(&doc.pdf(), doc.Expand("<< /Font << /F1 {courier} >> >>"));
     doc.pdf().getRoot().getKey("/Pages").replaceKey("/Resources", inherited);
     // A form whose indirect resources another form shares, and a form without resources.
     QPDFObjectHandle formRes = doc.AddObject("formRes", "<< /Font << /F1 {courier} >> >>");
-    QPDFObjectHandle form1 = doc.AddStream("form1", "<< /Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources {formRes} >>",
-                                           "BT /F1 12 Tf 40 100 Td (FormOne) Tj ET");
-    doc.AddStream("form2", "<< /Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources {formRes} >>", "");
-    QPDFObjectHandle bare = doc.AddStream("bare", "<< /Type /XObject /Subtype /Form /BBox [0 0 300 300] >>", "");
+    QPDFObjectHandle form1 =
+        doc.AddStream("form1", "<< /Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources {formRes} >>",
+                      "BT /F1 12 Tf 40 100 Td (FormOne) Tj ET");
+    doc.AddStream("form2", "<< /Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources {formRes} >>",
+                  "");
+    QPDFObjectHandle bare =
+        doc.AddStream("bare", "<< /Type /XObject /Subtype /Form /BBox [0 0 300 300] >>", "");
     const std::string sharedBefore = doc.Page(1).getKey("/Resources").unparse();
     const std::string inheritedBefore = inherited.unparse();
     const std::string formResBefore = formRes.unparse();
