@@ -42,6 +42,7 @@ struct FontconfigState {
     std::map<std::pair<std::string, int32_t>, FaceId> best;
     std::map<std::pair<FaceId, char32_t>, std::optional<FaceId>> fallbacks;
     std::map<FaceId, std::vector<FaceId>> fallbacksUsed;  // per face, in order of first use
+    CharSetPtr coverage;                                  // every character some installed font has
 };
 
 FontconfigState& State() {
@@ -212,6 +213,26 @@ const char* GenericFamilyOf(FaceKind kind) {
     return "sans-serif";
 }
 
+// Whether any installed font has the character: answers the common "nobody has it" case (unassigned or
+// private-use code points) without sorting every font for it.
+bool SomeFontHas(FontconfigState& state, FcConfig* config, char32_t codePoint) {
+    if (!state.coverage) {
+        state.coverage.reset(FcCharSetCreate());
+        PatternPtr all(FcPatternCreate());
+        std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
+            FcObjectSetBuild(FC_CHARSET, nullptr), FcObjectSetDestroy);
+        if (!state.coverage || !all || !objects) throw std::bad_alloc();
+        FontSetPtr fonts(FcFontList(config, all.get(), objects.get()));
+        for (int i = 0; fonts && i < fonts->nfont; ++i) {
+            FcCharSet* charset = nullptr;
+            if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch) {
+                FcCharSetMerge(state.coverage.get(), charset, nullptr);
+            }
+        }
+    }
+    return FcCharSetHasChar(state.coverage.get(), codePoint);
+}
+
 // A face that has the character, preferring the fallbacks this face already used (so one run of text does
 // not hop between fonts), then fontconfig's choice of the face's kind and style among the fonts that have it.
 std::optional<FaceId> FallbackFace(FontconfigState& state, FaceId face, char32_t codePoint) {
@@ -225,9 +246,9 @@ std::optional<FaceId> FallbackFace(FontconfigState& state, FaceId face, char32_t
             break;
         }
     }
-    if (!chosen) {
+    FcConfig* config = Config(state);
+    if (!chosen && SomeFontHas(state, config, codePoint)) {
         const FaceMetrics metrics = MetricsOf(face);
-        FcConfig* config = Config(state);
         PatternPtr pattern(FcPatternCreate());
         CharSetPtr charset(FcCharSetCreate());
         if (!pattern || !charset) throw std::bad_alloc();

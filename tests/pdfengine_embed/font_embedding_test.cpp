@@ -45,7 +45,7 @@ TEST(EmbeddedFonts, TrueTypeAndCffSubsetsEmbedAndReadBack) {
     const std::vector<TextRun> runs = {
         {Face("Arial"), u"Hello Łódź", 72, 760, 14},
         {Face("Times New Roman"), u"Ελληνικά", 72, 720, 14},
-        {Face("Arial"), u"東京 Tokyo", 72, 680, 14},
+        {Face("Arial"), u"東京 Tokyo \U0001F600", 72, 680, 14},  // a character outside the BMP too
         {Face("Nimbus Sans"), u"Outlines Ξ", 72, 640, 14},
         {Face("Courier New", StyleBold), u"Mono Привет", 72, 600, 14},
     };
@@ -70,12 +70,13 @@ TEST(EmbeddedFonts, TrueTypeAndCffSubsetsEmbedAndReadBack) {
             EXPECT_EQ(font.type, "CID Type 0C");
         }
     }
-    // Arial served two runs through one font object; the fallback for 東京 is a font of its own.
+    // Arial served two runs through one font object; the fallbacks for 東京 and the emoji are fonts of their
+    // own.
     EXPECT_EQ(rowsPerFont["LiberationSans"], 1);
     EXPECT_EQ(rowsPerFont["LiberationSerif"], 1);
     EXPECT_EQ(rowsPerFont["LiberationMono-Bold"], 1);
     EXPECT_EQ(rowsPerFont["NimbusSans-Regular"], 1);
-    EXPECT_EQ(fonts.size(), 5u);
+    EXPECT_EQ(fonts.size(), 6u);
 
     const ToolResult text = RunTool({"pdftotext", "-enc", "UTF-8", file.string(), "-"});
     ASSERT_EQ(text.exitCode, 0) << text.output;
