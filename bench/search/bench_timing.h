@@ -20,6 +20,6 @@ double MedianSeconds(int rounds, Action&& action) {
 
 inline void Report(const char* what, double seconds, long long records, long long characters, int matches) {
     std::printf(
-        "%-34s %9.4f s  %12.0f records/s  %14.0f characters/s  (%lld records, %lld characters, %d matches)\n",
+        "%-44s %9.4f s  %12.0f records/s  %14.0f characters/s  (%lld records, %lld characters, %d matches)\n",
         what, seconds, records / seconds, characters / seconds, records, characters, matches);
 }

@@ -99,20 +99,31 @@ struct Document {
     ~Document() { pdf.Release(); }
 };
 
-void Bench(const char* what, const fs::path& file, int rounds) {
+void Bench(const std::string& what, const fs::path& file, int rounds) {
     Document doc(file);
+    CPDFEditText engine(doc.pdf);
+    // FindPattern alone, page by page.
     int matches = 0;
-    double total = 0.0;
-    {
-        CPDFEditText engine(doc.pdf);
+    double searching = 0.0;
+    for (int page = 1; page <= doc.pages; ++page) {
+        int pageMatches = 0;
+        doc.pdf.EditPage(page);
+        searching += MedianSeconds(rounds, [&] { pageMatches = engine.FindPattern(u"Consulting keeps"); });
+        doc.pdf.EndPage();
+        matches += pageMatches;
+    }
+    Report((what + ", FindPattern").c_str(), searching, doc.records, doc.characters, matches);
+
+    // As the run does it: open the page, search, end the page.
+    const double withPages = MedianSeconds(rounds, [&] {
+        matches = 0;
         for (int page = 1; page <= doc.pages; ++page) {
             doc.pdf.EditPage(page);
-            total += MedianSeconds(
-                rounds, [&] { matches += rounds > 0 ? engine.FindPattern(u"Consulting keeps") : 0; });
+            matches += engine.FindPattern(u"Consulting keeps");
             doc.pdf.EndPage();
         }
-    }
-    Report(what, total, doc.records, doc.characters, matches / rounds);
+    });
+    Report((what + ", with EditPage/EndPage").c_str(), withPages, doc.records, doc.characters, matches);
 }
 
 }  // namespace
@@ -133,7 +144,7 @@ int main(int argc, char** argv) {
         const fs::path big = scratch / "big.pdf";
         argv2.insert(argv2.end(), {"--", big.string()});
         if (Run(argv2) != 0) throw std::runtime_error("qpdf could not make the document");
-        Bench((std::to_string(pages) + "-page document").c_str(), big, rounds);
+        Bench(std::to_string(pages) + "-page document", big, rounds);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         fs::remove_all(scratch);

@@ -20,18 +20,20 @@ int main(int argc, char** argv) {
     if (library == nullptr) return 1;
     auto* state = reinterpret_cast<FakeState* (*)()>(dlsym(library, "fakeState"))();
 
-    // Lines of 8 records; each record a word in two kerned pieces, words one space-wide gap apart.
+    // Lines of 8 records; each record a word in two kerned pieces, words 2 page units (a space) apart.
     const std::u16string words[] = {u"Harbor", u"Light",   u"Consulting", u"keeps",
                                     u"its",    u"promise", u"to",         u"you"};
     long long characters = 0;
+    double x = 0.0;
     for (int r = 0; r < records; ++r) {
         const std::u16string& word = words[r % 8];
-        const double x = (r % 8) * 80.0;
+        x = r % 8 == 0 ? 20.0 : x + 2.0;
         const double y = 800.0 - (r / 8 % 100) * 8.0;
         FakeRecord record;
         record.TextMatrix = Matrix{12, 0, 0, 12, x, y};
         record.Pieces = {FakePiece{0.0f, word.substr(0, 2), -1.0f}, FakePiece{0.02f, word.substr(2), -1.0f}};
         state->Page.Records.push_back(record);
+        x += 6.0 * static_cast<double>(word.size()) - 12 * 0.02;
         characters += static_cast<long long>(word.size());
     }
 
