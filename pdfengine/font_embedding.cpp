@@ -1,6 +1,7 @@
 // Type 0 fonts (Identity-H) for the system fonts written text uses, subset when the document is written.
 #include "pdfengine/font_embedding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <qpdf/Pl_Flate.hh>
