@@ -1,0 +1,14 @@
+// Runs a program with an argument vector (no shell), stdin from /dev/null, and collects its exit status,
+// stdout and stderr.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+    int ExitCode = -1;  // -1 when the program did not exit normally
+    std::string Out;
+    std::string Err;
+};
+
+ProcessResult RunProcess(const std::vector<std::string>& argv);
