@@ -1,7 +1,5 @@
 #include "pdfengine/font_decode_composite.h"
 
-#include <qpdf/Buffer.hh>
-
 #include "pdfengine/font_decode_pdf_values.h"
 #include "pdfengine/font_decode_predefined_cmaps.h"
 #include "pdfengine/font_decode_program.h"

@@ -1,5 +1,7 @@
 // Composite fonts (Type 0): codes of one to four bytes split by the encoding CMap (Identity-H/V,
 // embedded or predefined), CIDs, widths from the descendant's /W and /DW (/W2 and /DW2 when vertical).
+// For vertical fonts DecodedGlyph::width is the advance down the column, -w1y / 1000 (positive), so that
+// callers that add widths along the writing direction need no second case.
 #pragma once
 
 #include <memory>

@@ -4,8 +4,7 @@
 #include <freetype/ftcid.h>
 #include <freetype/ftfntfmt.h>
 
-#include <qpdf/Buffer.hh>
-
+#include "pdfengine/font_decode_stream.h"
 #include "pdfengine/glyph_list.h"
 
 namespace pdfengine {
@@ -39,10 +38,9 @@ std::unique_ptr<EmbeddedProgram> EmbeddedProgram::Open(QPDFObjectHandle descript
                           : *format == Format::TrueType ? "/FontFile2"
                                                         : "/FontFile3";
         std::unique_ptr<EmbeddedProgram> program(new EmbeddedProgram());
-        std::shared_ptr<Buffer> buffer = descriptor.getKey(key).getStreamData(qpdf_dl_generalized);
-        if (!buffer) return nullptr;
-        program->data_.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-        if (program->data_.empty()) return nullptr;
+        std::optional<std::string> data = StreamText(descriptor.getKey(key));
+        if (!data || data->empty()) return nullptr;
+        program->data_ = std::move(*data);
         program->library_ = NewFtLibrary();
         if (!program->library_) return nullptr;
         FT_Face face = nullptr;

@@ -1,19 +1,8 @@
 #include "pdfengine/font_decode_tounicode.h"
 
-#include <qpdf/Buffer.hh>
+#include "pdfengine/font_decode_stream.h"
 
 namespace pdfengine {
-
-std::optional<std::string> StreamText(QPDFObjectHandle stream) {
-    try {
-        if (!stream.isStream()) return std::nullopt;
-        std::shared_ptr<Buffer> buffer = stream.getStreamData(qpdf_dl_generalized);
-        if (!buffer) return std::nullopt;
-        return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-    } catch (...) {
-        return std::nullopt;
-    }
-}
 
 std::optional<CMap> LoadToUnicode(QPDFObjectHandle fontDict) {
     if (!fontDict.isDictionary()) return std::nullopt;

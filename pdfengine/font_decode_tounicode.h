@@ -5,15 +5,13 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "pdfengine/cmap_parser.h"
+#include "pdfengine/font_decode_stream.h"
 
 namespace pdfengine {
 
 // The map of fontDict's /ToUnicode; nullopt when absent, not a stream, undecodable or mapping nothing.
 // (/ToUnicode may also name a predefined map such as /Identity-H: that says nothing about Unicode.)
 std::optional<CMap> LoadToUnicode(QPDFObjectHandle fontDict);
-
-// The decoded data of a stream; nullopt when it is no stream or its filters fail.
-std::optional<std::string> StreamText(QPDFObjectHandle stream);
 
 // False for texts that mean "no text" in a ToUnicode map: empty, or only U+0000 (ligatures often map so).
 bool IsUsableText(const std::u16string& text);
