@@ -1,0 +1,17 @@
+// Showing a PDF in the desktop's default viewer. Behind an interface so that tests never start a viewer.
+#pragma once
+
+#include <QString>
+
+class DocumentViewer {
+  public:
+    virtual ~DocumentViewer() = default;
+    // Asks the desktop to open the document; whether a viewer showed it is not reported.
+    virtual void Open(const QString& path) = 0;
+};
+
+// QDesktopServices with a file URL.
+class DesktopDocumentViewer final : public DocumentViewer {
+  public:
+    void Open(const QString& path) override;
+};
