@@ -26,6 +26,7 @@ std::vector<std::string> RoundTripCases() {
     for (const auto& entry : fs::directory_iterator(CORPUS_DIR, ec)) {
         if (entry.path().extension() == ".pdf") cases.push_back(entry.path().filename().string());
     }
+    std::sort(cases.begin() + 1, cases.end());
     return cases;
 }
 
@@ -100,6 +101,10 @@ struct OpenCase {
     const char* password;
     bool opens;
 };
+
+void PrintTo(const OpenCase& openCase, std::ostream* out) {
+    *out << openCase.name;
+}
 
 fs::path Sample(const ScratchDir& scratch) {
     fs::path file = scratch / "sample.pdf";

@@ -162,7 +162,8 @@ TEST(Exports, ArgumentsOutOfRangeFail) {
 // does any family through the last-resort match; pdfSetFontExA only takes families that exist.
 TEST(Exports, FontSelection) {
     EngineHandle engine;
-    for (const char* family : {"Arial", "Courier New", "No Such Family Xq"}) {
+    // "Caf\xE9" is Windows-1252 text, not UTF-8: it must still reach fontconfig as a name it can take.
+    for (const char* family : {"Arial", "Courier New", "No Such Family Xq", "Caf\xE9 Sans"}) {
         for (int32_t style = 0; style <= 3; ++style) {
             EXPECT_GE(pdfSetFontA(engine.get(), family, style, 10.0, 1, 39), 0) << family << " " << style;
         }
