@@ -107,6 +107,16 @@ TEST_F(SearchTest, RunsGapsAndPieces) {
     for (const SearchCase& c : cases) EXPECT_EQ(Search(c.records, c.search), c.matches) << c.what;
 }
 
+TEST_F(SearchTest, ThresholdComesFromThePreviousRecord) {
+    // A wide space in the second record's font changes nothing: the gap is judged by the first record's.
+    Records records = TwoRecords(u"Hello", u"World", 1.6);
+    records[1].SpaceWidth = 1.0f;
+    EXPECT_EQ(Search(records, u"Hello World"), MatchStrings{"0-1:0/0*"});
+    records = TwoRecords(u"Hello", u"World", 1.6);
+    records[0].SpaceWidth = 1.0f;  // threshold 6: the gap is no space
+    EXPECT_EQ(Search(records, u"HelloWorld"), MatchStrings{"0-1:0/0*"});
+}
+
 TEST_F(SearchTest, DirectionOfTheBaseline) {
     // The second record continues the string exactly but is turned by one degree.
     Records turned = TwoRecords(u"Hel", u"lo", 0);
