@@ -8,8 +8,12 @@ bool IsTerminal(std::FILE* stream) {
     return isatty(fileno(stream)) == 1;
 }
 
+// The final status goes to stdout, so the progress line is wiped rather than left standing.
 TerminalProgress::~TerminalProgress() {
-    if (drawn_) std::fputc('\n', out_);
+    if (drawn_) {
+        std::fputs("\r\033[K", out_);
+        std::fflush(out_);
+    }
 }
 
 void TerminalProgress::SetStatus(const std::string& text) {

@@ -10,7 +10,7 @@
 class TerminalProgress final : public RunProgress {
   public:
     explicit TerminalProgress(std::FILE* out) : out_(out) {}
-    ~TerminalProgress() override;  // ends the line
+    ~TerminalProgress() override;  // wipes the line
     void SetStatus(const std::string& text) override;
     void SetGauge(int maximum, int value) override;
     void ProcessMessages() override {}

@@ -1,6 +1,7 @@
 #include "tests/cli/process_runner.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,15 +35,12 @@ class CaptureFile {
     std::FILE* file_;
 };
 
-}  // namespace
-
-ProcessResult RunProcess(const std::vector<std::string>& argv) {
-    CaptureFile out, err;
+pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd, int stderrFd) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out.Descriptor(), 1);
-    posix_spawn_file_actions_adddup2(&actions, err.Descriptor(), 2);
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -50,11 +48,39 @@ ProcessResult RunProcess(const std::vector<std::string>& argv) {
     const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
+    return pid;
+}
+
+int WaitFor(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& argv) {
+    CaptureFile out, err;
     ProcessResult result;
-    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.ExitCode = WaitFor(Spawn(argv, out.Descriptor(), err.Descriptor()));
     result.Out = out.Contents();
     result.Err = err.Contents();
+    return result;
+}
+
+ProcessResult RunProcessWithTerminalStderr(const std::vector<std::string>& argv) {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        throw std::runtime_error("no pseudo-terminal");
+    CaptureFile out;
+    const pid_t pid = Spawn(argv, out.Descriptor(), slave);
+    close(slave);
+    ProcessResult result;
+    // Read while the program runs, so that it never blocks on a full terminal; EIO once it has closed it.
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) result.Err.append(buffer, n);
+    close(master);
+    result.ExitCode = WaitFor(pid);
+    result.Out = out.Contents();
     return result;
 }

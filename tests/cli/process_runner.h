@@ -12,3 +12,7 @@ struct ProcessResult {
 };
 
 ProcessResult RunProcess(const std::vector<std::string>& argv);
+
+// The same with stderr on a pseudo-terminal (as when a user runs the program); Err holds what the
+// program wrote to it.
+ProcessResult RunProcessWithTerminalStderr(const std::vector<std::string>& argv);

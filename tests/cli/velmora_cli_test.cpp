@@ -87,9 +87,10 @@ INSTANTIATE_TEST_SUITE_P(Producers, RebrandCorpusTest, ::testing::ValuesIn(kCorp
                              return name;
                          });
 
-// ---- bad input: a message, a non-zero exit, nothing at the output path ----
+// ---- rebrand on one package: bad input (a message, a non-zero exit, nothing at the output path), the
+// existing output file, duplicates, progress ----
 
-class RebrandBadInputTest : public ScratchTest {
+class PackagedRebrandTest : public ScratchTest {
   protected:
     void SetUp() override {
         ScratchTest::SetUp();
@@ -98,7 +99,7 @@ class RebrandBadInputTest : public ScratchTest {
     std::string package_;
 };
 
-TEST_F(RebrandBadInputTest, EachMistakeIsReportedAndNothingIsWritten) {
+TEST_F(PackagedRebrandTest, EachMistakeIsReportedAndNothingIsWritten) {
     fs::create_directories(Path("empty"));
     fs::create_directories(Path("other"));
     fs::copy_file(package_ + "/variables.dat", Path("other/variables.dat"));
@@ -159,7 +160,7 @@ TEST_F(RebrandBadInputTest, EachMistakeIsReportedAndNothingIsWritten) {
     EXPECT_EQ(QpdfCheck(package_ + "/file.dat"), 0);
 }
 
-TEST_F(RebrandBadInputTest, FailedRunKeepsTheFileThatWasThere) {
+TEST_F(PackagedRebrandTest, FailedRunKeepsTheFileThatWasThere) {
     // A page number that is no integer ends the run in the engine stage.
     std::string variables = ReadFile(package_ + "/variables.dat");
     variables = variables.substr(0, variables.find('\n') + 1) + "1^Theodore Vance^x^Text^first^^NAME\n";
@@ -176,7 +177,7 @@ TEST_F(RebrandBadInputTest, FailedRunKeepsTheFileThatWasThere) {
     }
 }
 
-TEST_F(RebrandBadInputTest, SuccessfulRunReplacesTheExistingFile) {
+TEST_F(PackagedRebrandTest, SuccessfulRunReplacesTheExistingFile) {
     std::ofstream(Path("out.pdf")) << "my earlier copy";
 
     const ProcessResult r =
@@ -187,7 +188,7 @@ TEST_F(RebrandBadInputTest, SuccessfulRunReplacesTheExistingFile) {
     EXPECT_EQ(Occurrences(PdfText(Path("out.pdf")), "Ada"), 3);
 }
 
-TEST_F(RebrandBadInputTest, KeepDuplicatesSetsEveryRecordOfTheKey) {
+TEST_F(PackagedRebrandTest, KeepDuplicatesSetsEveryRecordOfTheKey) {
     // Without merging, --set goes to every full-list row of the key: both pages change.
     const ProcessResult r = Velmora({"rebrand", "--package", package_, "--output", Path("out.pdf"), "--set",
                                      "NAME=Ada", "--keep-duplicates"});
@@ -196,6 +197,17 @@ TEST_F(RebrandBadInputTest, KeepDuplicatesSetsEveryRecordOfTheKey) {
     const std::string text = PdfText(Path("out.pdf"));
     EXPECT_EQ(Occurrences(text, "Ada"), 3);
     EXPECT_EQ(Occurrences(text, "Theodore Vance"), 0);
+}
+
+TEST_F(PackagedRebrandTest, ProgressAppearsOnATerminalAndIsWipedAtTheEnd) {
+    const ProcessResult r = RunProcessWithTerminalStderr(
+        {VELMORA_BIN, "rebrand", "--package", package_, "--output", Path("out.pdf"), "--set", "NAME=Ada"});
+
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Out, "Process complete!\n");
+    EXPECT_NE(r.Err.find("Replacing variables... [##############################] 100%"), std::string::npos)
+        << r.Err;
+    EXPECT_EQ(r.Err.substr(r.Err.size() - 4), "\r\033[K");
 }
 
 // ---- list: verification first ----
