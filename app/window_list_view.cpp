@@ -58,9 +58,10 @@ VariableListView::VariableListView(QWidget* parent) : QTreeWidget(parent) {
     columns->resizeSection(ColumnOf(kItemType), kTypeColumnWidth);
     connect(columns, &QHeaderView::sectionClicked, this, &VariableListView::SortByHeaderClick);
 
-    // A click into a cell starts an edit there (where the permission allows it), as F2 does.
+    // A click into a cell starts an edit there (where the permission allows it), as F2 does. The protected
+    // overload, because the public one warns on stderr about every refused edit.
     connect(this, &QTreeWidget::clicked, this,
-            [this](const QModelIndex& index) { QTreeWidget::edit(index); });
+            [this](const QModelIndex& index) { edit(index, AllEditTriggers, nullptr); });
 }
 
 void VariableListView::AppendRow(const ListRow& row) {
