@@ -336,17 +336,45 @@ TEST(UsageTest, HelpForEveryCommandAndUsageErrors) {
 
 // ---- the demo package that ships beside the window ----
 
-TEST_F(ScratchTest, DemoPackageVerifiesAndRebrandsWithItsDefaults) {
+TEST_F(ScratchTest, DemoPackageRebrandsEveryVariable) {
     const std::string samples = SAMPLES_DIR;
     if (!fs::exists(samples + "/file.dat")) GTEST_SKIP() << "the demo package is not in samples/ yet";
-
     const ProcessResult list = Velmora({"list", "--package", samples});
-    const ProcessResult run = Velmora({"rebrand", "--package", samples, "--output", Path("demo.pdf")});
+    ASSERT_EQ(list.ExitCode, 0) << list.Err;
 
-    EXPECT_EQ(list.ExitCode, 0) << list.Err;
-    EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    // Every text variable gets a value of its own; the link key gets a new affiliate id.
+    std::vector<std::string> args = {"rebrand", "--package", samples, "--output", Path("demo.pdf")};
+    std::vector<std::pair<std::string, std::string>> texts;  // old text, new value
+    std::istringstream lines(list.Out);
+    std::string line;
+    std::getline(lines, line);  // header
+    for (int n = 0; std::getline(lines, line); ++n) {
+        std::vector<std::string> columns;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');) columns.push_back(field);
+        ASSERT_EQ(columns.size(), 5u) << line;
+        const std::string value =
+            columns[1] == "Text" ? "Velmora Value " + std::string(1, char('A' + n)) : "NEWID42";
+        if (columns[1] == "Text") texts.emplace_back(columns[4], value);
+        args.insert(args.end(), {"--set", columns[0] + "=" + value});
+    }
+    ASSERT_FALSE(texts.empty());
+
+    const ProcessResult run = Velmora(args);
+
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
     EXPECT_EQ(run.Out, "Process complete!\n");
     EXPECT_EQ(QpdfCheck(Path("demo.pdf")), 0);
+    const std::string before = PdfText(samples + "/file.dat");
+    const std::string after = PdfText(Path("demo.pdf"));
+    for (const auto& [old, value] : texts) {
+        SCOPED_TRACE(old);
+        EXPECT_EQ(Occurrences(after, value), Occurrences(before, old));
+        EXPECT_EQ(Occurrences(after, old), 0);
+    }
+    int newIds = 0;
+    for (const auto& uri : LinkUris(Path("demo.pdf"))) newIds += uri.find("aff=NEWID42") != std::string::npos;
+    EXPECT_GT(newIds, 0);
 }
 
 }  // namespace
