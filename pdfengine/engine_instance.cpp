@@ -28,6 +28,7 @@ void EngineInstance::ReleaseDocument() {
     contents_.clear();
     templatesByHandle_.clear();
     links_.reset();
+    fonts_.UseWrittenFonts(nullptr);
     embedded_.reset();
     fonts_.ForgetDocument();
     output_.reset();
@@ -40,6 +41,7 @@ void EngineInstance::UseDocument(std::unique_ptr<LoadedDocument> document) {
     ReleaseDocument();
     output_ = std::move(output);
     embedded_ = std::make_unique<EmbeddedFonts>(document->Pdf());
+    fonts_.UseWrittenFonts(embedded_.get());
     document_ = std::move(document);
 }
 

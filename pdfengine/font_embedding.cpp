@@ -9,8 +9,10 @@
 #include <set>
 #include <stdexcept>
 
+#include "pdfengine/font_decode_base.h"
 #include "pdfengine/font_face_cache.h"
 #include "pdfengine/font_subset.h"
+#include "pdfengine/written_font_decoder.h"
 
 namespace pdfengine {
 
@@ -27,8 +29,7 @@ struct UsedFont {
     QPDFObjectHandle cidFont;
     QPDFObjectHandle descriptor;
     QPDFObjectHandle toUnicode;
-    std::map<uint32_t, uint32_t> glyphOfCode;   // code (= CID) -> glyph id
-    std::map<uint32_t, std::u16string> textOf;  // code -> the text it was first written for
+    std::shared_ptr<WrittenCodes> codes;  // shared with the decoders of the text written so far
 };
 
 std::string Compressed(const std::string& data) {
@@ -125,6 +126,7 @@ struct EmbeddedFonts::Impl {
     explicit Impl(QPDF& document) : pdf(document) {}
     QPDF& pdf;
     std::map<FaceId, UsedFont> fonts;
+    std::map<QPDFObjGen, FaceId> faceOfFont;  // Type 0 font object -> its face
 
     UsedFont& FontOf(FaceId face);
     bool Write(FaceId face, UsedFont& font);
@@ -179,13 +181,16 @@ UsedFont& EmbeddedFonts::Impl::FontOf(FaceId face) {
     type0.replaceKey("/ToUnicode", toUnicode);
     type0 = pdf.makeIndirectObject(type0);
 
-    return fonts.emplace(face, UsedFont{type0, cidFont, descriptor, toUnicode, {}, {}}).first->second;
+    faceOfFont.emplace(type0.getObjGen(), face);
+    return fonts
+        .emplace(face, UsedFont{type0, cidFont, descriptor, toUnicode, std::make_shared<WrittenCodes>()})
+        .first->second;
 }
 
 bool EmbeddedFonts::Impl::Write(FaceId face, UsedFont& font) {
     const FaceFile& file = FaceFileOf(face);
     std::set<uint32_t> glyphs = {0};
-    for (const auto& [code, glyph] : font.glyphOfCode) glyphs.insert(glyph);
+    for (const auto& [code, glyph] : font.codes->glyphOfCode) glyphs.insert(glyph);
 
     const std::string tagged = SubsetTag(file.postscriptName, glyphs) + "+" + file.postscriptName;
     // A CIDFontType0's Type 0 parent is named after the font and the CMap.
@@ -193,8 +198,8 @@ bool EmbeddedFonts::Impl::Write(FaceId face, UsedFont& font) {
                           QPDFObjectHandle::newName("/" + tagged + (file.cff ? "-Identity-H" : "")));
     font.cidFont.replaceKey("/BaseFont", QPDFObjectHandle::newName("/" + tagged));
     font.descriptor.replaceKey("/FontName", QPDFObjectHandle::newName("/" + tagged));
-    font.cidFont.replaceKey("/W", WidthArray(face, font.glyphOfCode));
-    StoreCompressed(font.toUnicode, ToUnicodeCMap(font.textOf));
+    font.cidFont.replaceKey("/W", WidthArray(face, font.codes->glyphOfCode));
+    StoreCompressed(font.toUnicode, ToUnicodeCMap(font.codes->textOf));
 
     font.descriptor.removeKey("/FontFile2");
     font.descriptor.removeKey("/FontFile3");
@@ -227,13 +232,27 @@ std::string EmbeddedFonts::Encode(FaceId face, const std::vector<PlacedGlyph>& g
     for (const PlacedGlyph& glyph : glyphs) {
         if (glyph.face != face) throw std::invalid_argument("glyph of another face encoded with this font");
         const uint32_t code = CidOfGlyph(face, glyph.glyphId);
-        font.glyphOfCode.emplace(code, glyph.glyphId);
+        font.codes->glyphOfCode.emplace(code, glyph.glyphId);
         // A glyph drawn for several texts (a space and a no-break space, say) reads back as the first.
-        if (auto& text = font.textOf[code]; text.empty()) text = glyph.text;
+        if (auto& text = font.codes->textOf[code]; text.empty()) text = glyph.text;
         bytes.push_back(char((code >> 8) & 0xFF));
         bytes.push_back(char(code & 0xFF));
     }
     return bytes;
+}
+
+std::shared_ptr<const DecodedFont> EmbeddedFonts::DecoderFor(QPDFObjectHandle fontDict) const {
+    if (!fontDict.isIndirect()) return nullptr;  // ours are all indirect objects
+    const auto known = impl_->faceOfFont.find(fontDict.getObjGen());
+    if (known == impl_->faceOfFont.end()) return nullptr;
+    const FaceId face = known->second;
+    const FaceFile& file = FaceFileOf(face);
+    FontDescription description;
+    description.baseFont = file.postscriptName;
+    description.flags = uint32_t(DescriptorFlags(MetricsOf(face)));
+    description.italicAngle = float(MetricsOf(face).italicAngle);
+    description.fontKind = file.cff ? kFontKindType1OrCff : kFontKindTrueType;
+    return MakeWrittenFontDecoder(face, impl_->fonts.at(face).codes, std::move(description));
 }
 
 bool EmbeddedFonts::Finalize() {

@@ -39,19 +39,26 @@ FontRegistry::Entry FontRegistry::Register(std::shared_ptr<const DecodedFont> fo
     return {font, handle};
 }
 
+std::shared_ptr<const DecodedFont> FontRegistry::Decode(QPDFObjectHandle fontDict) const {
+    if (written_) {
+        if (std::shared_ptr<const DecodedFont> ours = written_->DecoderFor(fontDict)) return ours;
+    }
+    return DecodedFont::Load(fontDict);
+}
+
 std::pair<std::shared_ptr<const DecodedFont>, int32_t> FontRegistry::FontFor(QPDFObjectHandle fontDict) {
     if (fontDict.isIndirect()) {
         QPDFObjGen id = fontDict.getObjGen();
         auto found = indirect_.find(id);
         if (found != indirect_.end()) return found->second;
-        Entry entry = Register(DecodedFont::Load(fontDict));
+        Entry entry = Register(Decode(fontDict));
         indirect_.emplace(id, entry);
         return entry;
     }
     const void* identity = fontDict.getObjectPtr();
     auto found = direct_.find(identity);
     if (found != direct_.end()) return found->second.second;
-    Entry entry = Register(DecodedFont::Load(fontDict));
+    Entry entry = Register(Decode(fontDict));
     direct_.emplace(identity, std::make_pair(fontDict, entry));
     return entry;
 }

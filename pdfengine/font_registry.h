@@ -12,6 +12,7 @@
 
 #include "pdfengine/content_editor.h"
 #include "pdfengine/font_decoder.h"
+#include "pdfengine/font_embedding.h"
 #include "pdflib/pdf_records.h"
 
 namespace pdfengine {
@@ -27,6 +28,10 @@ class FontRegistry : public FontProvider {
     // The decoded font and its handle for a font dictionary, decoded on the first request for that object.
     std::pair<std::shared_ptr<const DecodedFont>, int32_t> FontFor(QPDFObjectHandle fontDict) override;
 
+    // The fonts the document's written text uses: they are decoded from what has been written with them so
+    // far, not from their dictionaries (complete only once the document is written). nullptr: none.
+    void UseWrittenFonts(const EmbeddedFonts* written) { written_ = written; }
+
     // Forgets the per-document cache when the document goes; handles stay valid until destruction, so a
     // BaseFont pointer handed out earlier stays valid while the instance lives.
     void ForgetDocument();
@@ -38,6 +43,9 @@ class FontRegistry : public FontProvider {
   private:
     using Entry = std::pair<std::shared_ptr<const DecodedFont>, int32_t>;
     Entry Register(std::shared_ptr<const DecodedFont> font);
+    std::shared_ptr<const DecodedFont> Decode(QPDFObjectHandle fontDict) const;
+
+    const EmbeddedFonts* written_ = nullptr;
 
     std::map<QPDFObjGen, Entry> indirect_;
     // Direct font dictionaries have no object number; each is known by the address of the object itself,
