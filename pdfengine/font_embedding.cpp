@@ -189,6 +189,14 @@ UsedFont& EmbeddedFonts::Impl::FontOf(FaceId face) {
 
 bool EmbeddedFonts::Impl::Write(FaceId face, UsedFont& font) {
     const FaceFile& file = FaceFileOf(face);
+    // The space glyph goes in even when no space was written with this font (it has no outline: a few bytes),
+    // so that whoever reads the saved file sees the face's own word space rather than a guess, as we do
+    // before saving.
+    if (const uint32_t space = GlyphForCharacter(face, U' '); space != 0) {
+        const uint32_t code = CidOfGlyph(face, space);
+        if (font.codes->glyphOfCode.emplace(code, space).second)
+            font.codes->textOf[code] = std::u16string(1, u' ');
+    }
     std::set<uint32_t> glyphs = {0};
     for (const auto& [code, glyph] : font.codes->glyphOfCode) glyphs.insert(glyph);
 

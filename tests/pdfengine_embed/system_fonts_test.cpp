@@ -107,6 +107,57 @@ TEST(FindSystemFace, AcceptsTheFamilyOrADeclaredMetricAlias) {
     }
 }
 
+// Base font names of PDFs are PostScript names: the face of exactly that name, else the family and style
+// they spell, checked like any family name.
+TEST(FindSystemFace, ReadsPostscriptNames) {
+    const std::vector<FindCase> cases = {
+        {"LiberationSerif-Italic", StyleRegular, {"LiberationSerif-Italic.ttf"}},
+        {"liberationserif-italic", StyleRegular, {"LiberationSerif-Italic.ttf"}},
+        {"LiberationSans-Bold", StyleRegular, {"LiberationSans-Bold.ttf"}},
+        {"LiberationSans-Bold", StyleItalic, {"LiberationSans-Bold.ttf"}},  // that face, exactly
+        {"DejaVuSans-Bold", StyleRegular, {"DejaVuSans-Bold.ttf"}},
+        {"NimbusRoman-Regular", StyleRegular, {"NimbusRoman-Regular.otf"}},  // not its Type 1 twin
+        {"TimesNewRomanPSMT", StyleRegular, {"LiberationSerif-Regular.ttf"}},
+        {"TimesNewRomanPS-BoldItalicMT", StyleRegular, {"LiberationSerif-BoldItalic.ttf"}},
+        {"TimesNewRomanPS-ItalicMT", StyleBold, {"LiberationSerif-BoldItalic.ttf"}},  // the bits add up
+        {"Arial-BoldMT", StyleRegular, {"LiberationSans-Bold.ttf"}},
+        {"Arial-ItalicMT", StyleRegular, {"LiberationSans-Italic.ttf"}},
+        {"ArialMT", StyleRegular, {"LiberationSans-Regular.ttf"}},
+        {"ArialMT", StyleBold, {"LiberationSans-Bold.ttf"}},
+        {"CourierNewPSMT", StyleRegular, {"LiberationMono-Regular.ttf"}},
+        {"CourierNewPS-BoldMT", StyleRegular, {"LiberationMono-Bold.ttf"}},
+        {"Helvetica-Oblique", StyleRegular, {"NimbusSans-Italic.otf", "LiberationSans-Italic.ttf"}},
+        {"Helvetica-BoldOblique",
+         StyleRegular,
+         {"NimbusSans-BoldItalic.otf", "LiberationSans-BoldItalic.ttf"}},
+        {"Times-Roman", StyleRegular, {"NimbusRoman-Regular.otf", "LiberationSerif-Regular.ttf"}},
+        {"Times-Italic", StyleRegular, {"NimbusRoman-Italic.otf", "LiberationSerif-Italic.ttf"}},
+        {"Courier-Bold", StyleRegular, {"NimbusMonoPS-Bold.otf", "LiberationMono-Bold.ttf"}},
+        {"Arial-Black", StyleRegular, {"LiberationSans-Bold.ttf"}},
+        {"LiberationSans-Book", StyleRegular, {"LiberationSans-Regular.ttf"}},
+        // Nothing else is accepted: the caller falls back.
+        {"CMR10", StyleRegular, {}},
+        {"NoSuchFont-Bold", StyleRegular, {}},
+        {"Verdana-Bold", StyleRegular, {}},     // no declared alias of anything installed
+        {"Arial-Condensed", StyleRegular, {}},  // not a style we can give
+        {"-Bold", StyleRegular, {}},
+        {"Arial-", StyleRegular, {}},
+        {"MT", StyleRegular, {}},
+    };
+    for (const FindCase& c : cases) {
+        SCOPED_TRACE(std::string("name \"") + c.family + "\" style " + std::to_string(c.style));
+        const std::optional<FaceId> face = FindSystemFace(c.family, c.style);
+        if (c.acceptedFiles.empty()) {
+            EXPECT_FALSE(face.has_value()) << FileNameOf(*face);
+            continue;
+        }
+        ASSERT_TRUE(face.has_value());
+        EXPECT_NE(std::find(c.acceptedFiles.begin(), c.acceptedFiles.end(), FileNameOf(*face)),
+                  c.acceptedFiles.end())
+            << FileNameOf(*face);
+    }
+}
+
 TEST(FindSystemFace, OneIdPerFaceAndTheFaceFileDescribesIt) {
     const FaceId arial = Face("Arial");
     EXPECT_EQ(Face("Liberation Sans"), arial);
