@@ -198,6 +198,12 @@ TEST_F(WindowLoadTest, EmptyVariablesFileGoesToTheErrorReportAndTheWindowKeepsWo
     EXPECT_EQ(FullList()->RowCount(), 15);
 }
 
+TEST_F(WindowLoadTest, ExitClosesTheWindow) {
+    CreateWindow();
+    Button("btnExit")->click();
+    EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(WindowLoadTest, HeaderClickSortsAndASecondClickReverses) {
     CopyDemoPdf();
     WriteVariables({"1^bravo^x^Text^1^^b", "1^alpha^x^Text^1^^a", "1^charlie^x^Text^1^^c"});

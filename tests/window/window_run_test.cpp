@@ -92,7 +92,7 @@ TEST_F(WindowRunTest, SaveWritesTheRebrandedPdfWithTheTypedValues) {
     for (const char* shown : {"Jane Example", "Example Works", "www.jane.example.net",
                               "you@your-site.example.org"})  // no custom value: the default
         EXPECT_NE(text.find(shown), std::string::npos) << shown;
-    for (const char* gone : {"Olivia Brandt", "Brightfield Media"})
+    for (const char* gone : {"Olivia Brandt", "Brightfield Media", "brightfield-media.example.com"})
         EXPECT_EQ(text.find(gone), std::string::npos) << gone;
     const std::string pdf = UncompressedPdf(target);
     EXPECT_NE(pdf.find("aff=JANE42"), std::string::npos);
@@ -147,12 +147,16 @@ TEST_F(WindowRunTest, ClicksDuringARunChangeNothing) {
     const QStringList fullBefore = Captions(*FullList());
     const QStringList uniqueBefore = Captions(*UniqueList());
     bool clickedDuringRun = false;
+    QString statusDuringRun;
+    std::pair<int, int> gaugeDuringRun;
     dialogs.SaveAnswers.push_back(QFile::decodeName(PathIn("out.pdf").c_str()));
     dialogs.OnSaveDialog = [&] {
         QMetaObject::invokeMethod(
             qApp,
             [&] {
                 clickedDuringRun = window->RunInProgress();
+                statusDuringRun = StatusText();
+                gaugeDuringRun = {Gauge()->maximum(), Gauge()->value()};
                 Button("btnOpenPDF")->click();
                 Button("btnClear")->click();
                 CheckBox()->click();
@@ -165,6 +169,9 @@ TEST_F(WindowRunTest, ClicksDuringARunChangeNothing) {
     Button("btnSaveRebrandablePDF")->click();
 
     EXPECT_TRUE(clickedDuringRun);
+    // Events are handled first while the records are built, on the first row.
+    EXPECT_EQ(statusDuringRun, QStringLiteral("Preparing variables to replace..."));
+    EXPECT_EQ(gaugeDuringRun, std::make_pair(15, 1));
     EXPECT_FALSE(window->RunInProgress());
     EXPECT_EQ(StatusText(), QStringLiteral("Process complete!"));
     EXPECT_EQ(dialogs.SaveRequests.size(), 1u);
