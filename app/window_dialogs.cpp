@@ -5,20 +5,28 @@
 #include <QMessageBox>
 
 namespace {
+
 const QString kBoxTitle = QStringLiteral("Velmora Rebrander");
+
+// The window's texts end their lines Windows-style; a label shows "\r" as a stray glyph.
+QString Shown(const QString& text) {
+    QString shown = text;
+    return shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+}  // namespace
+
 void QtWindowDialogs::Information(QWidget* parent, const QString& text) {
-    QMessageBox::information(parent, kBoxTitle, text, QMessageBox::Ok);
+    QMessageBox::information(parent, kBoxTitle, Shown(text), QMessageBox::Ok);
 }
 
 bool QtWindowDialogs::WarningOkCancel(QWidget* parent, const QString& text) {
-    return QMessageBox::warning(parent, kBoxTitle, text, QMessageBox::Ok | QMessageBox::Cancel,
+    return QMessageBox::warning(parent, kBoxTitle, Shown(text), QMessageBox::Ok | QMessageBox::Cancel,
                                 QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 void QtWindowDialogs::Error(QWidget* parent, const QString& text) {
-    QMessageBox::critical(parent, kBoxTitle, text, QMessageBox::Ok);
+    QMessageBox::critical(parent, kBoxTitle, Shown(text), QMessageBox::Ok);
 }
 
 QString QtWindowDialogs::SaveFileName(QWidget* parent, const QString& title, const QString& filter,
