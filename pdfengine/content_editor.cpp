@@ -141,6 +141,20 @@ bool ContentEditor::WriteText(const Matrix& m, std::u16string_view text, const T
     }
 }
 
+bool ContentEditor::WriteEncodedText(const Matrix& m, QPDFObjectHandle fontObject, const std::string& bytes,
+                                     const TextWriteState& state) {
+    Impl& d = *impl_;
+    if (!fontObject.isIndirect()) return false;
+    try {
+        if (bytes.empty()) return true;
+        if (!d.fontNames) d.fontNames.emplace(d.owner, d.isPage);
+        d.written += WrittenTextOperators(m, {{d.fontNames->NameFor(fontObject), bytes}}, state);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool ContentEditor::Flush() {
     Impl& d = *impl_;
     if (d.removals.empty() && d.written.empty()) return true;

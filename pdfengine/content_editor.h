@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -26,8 +27,18 @@ public:
     virtual std::pair<std::shared_ptr<const DecodedFont>, int32_t> FontFor(QPDFObjectHandle fontDict) = 0;
 };
 
+// A font object of the document that text may be drawn with in place of the system face.
+struct DocumentFont {
+    QPDFObjectHandle object;  // the indirect font dictionary
+    std::shared_ptr<const DecodedFont> font;
+    int32_t handle = 0;  // its fntGetFont handle
+};
+
 // The state of text written next (pdfSetFont*, pdfSetFill*/Stroke*, pdfSetTextDrawMode, pdfChangeFontSize).
 struct TextWriteState {
+    // The document's fonts of the family selected last, the preferred one first: text any of them can draw
+    // whole is drawn with it; face draws the rest.
+    std::vector<DocumentFont> documentFonts;
     FaceId face = -1;
     double fontSize = 10.0;
     int32_t fillSpace = 0;
@@ -62,6 +73,11 @@ public:
     // Queues text drawn at m (in this content's space) with state; width bookkeeping is the caller's.
     // False when nothing can be drawn (no face).
     bool WriteText(const Matrix& m, std::u16string_view text, const TextWriteState& state);
+
+    // Queues bytes shown with an existing font object of the document, drawn at m with state (its face is
+    // not used): the font gets the name this content's resources already give it, else a fresh one.
+    bool WriteEncodedText(const Matrix& m, QPDFObjectHandle fontObject, const std::string& bytes,
+                          const TextWriteState& state);
 
     // Stores removals and written text in the content (a page's content shared with another page is
     // copied; a form is changed in place). True also when there was nothing to store.

@@ -30,6 +30,7 @@ void EngineInstance::ReleaseDocument() {
     links_.reset();
     fonts_.UseWrittenFonts(nullptr);
     embedded_.reset();
+    writeState_.documentFonts.clear();  // they are objects of the document that goes
     fonts_.ForgetDocument();
     output_.reset();
     document_.reset();

@@ -68,6 +68,10 @@ class EngineInstance {
 
     LinkAnnotations* Links();  // nullptr without a document
     TextWriteState& WriteState() { return writeState_; }
+    // The fonts met in the document, and the document itself (nullptr without one), for writing text with
+    // the document's own fonts.
+    const FontRegistry& Fonts() const { return fonts_; }
+    QPDF* DocumentPdf() { return document_ ? &document_->Pdf() : nullptr; }
 
   private:
     struct OpenContentEntry {

@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
+#include "pdfengine/document_font_writer.h"
 #include "pdfengine/encodings.h"
 #include "pdfengine/engine_instance.h"
 #include "pdfengine/font_registry.h"
@@ -103,13 +105,23 @@ std::string TextAsUtf8(const char* bytes) {
 int32_t SetFont(EngineInstance& instance, const char* family, int32_t style, double size, bool anyFamily) {
     if (family == nullptr || style < pdfengine::StyleRegular || style > pdfengine::StyleBoldItalic) return -1;
     const std::string name = TextAsUtf8(family);
+    // The document's own fonts of the family draw what they can; a system face draws the rest.
+    std::vector<pdfengine::DocumentFont> documentFonts;
+    if (QPDF* pdf = instance.DocumentPdf())
+        documentFonts = pdfengine::DocumentFontsFor(instance.Fonts(), *pdf, name, style);
     std::optional<pdfengine::FaceId> face = pdfengine::FindSystemFace(name, style);
     if (!face && anyFamily) {
         pdfengine::FaceId best = pdfengine::BestSystemFace(name, style);
         if (best >= 0) face = best;
     }
+    if (!face && !documentFonts.empty()) {
+        const bool fixedPitch = (documentFonts.front().font->Flags() & 1) != 0;
+        pdfengine::FaceId fallback = pdfengine::BestSystemFace(fixedPitch ? "Courier New" : "Arial", style);
+        if (fallback >= 0) face = fallback;
+    }
     if (!face) return -1;
     pdfengine::TextWriteState& state = instance.WriteState();
+    state.documentFonts = std::move(documentFonts);
     state.face = *face;
     if (std::isfinite(size) && size > 0) state.fontSize = size;
     return *face;
@@ -355,6 +367,9 @@ DYNAPDF_API int32_t pdfWriteTextMatrixExW(void* inst, const Matrix* m, const uin
             return 0;
         }
         if (len == 0) return 1;
+        if (std::optional<pdfengine::DocumentFontRun> run =
+                pdfengine::ChooseDocumentFont(state, Utf16(text, len)))
+            return Bool(content->WriteEncodedText(*m, run->font->object, run->bytes, state));
         return Bool(content->WriteText(*m, Utf16(text, len), state));
     });
 }
@@ -363,6 +378,9 @@ DYNAPDF_API double pdfGetTextWidthExW(void* inst, const uint16_t* text, int32_t 
     return WithInstance(inst, 0.0, [&](EngineInstance& instance) {
         const pdfengine::TextWriteState& state = instance.WriteState();
         if (text == nullptr || len <= 0 || state.face < 0) return 0.0;
+        if (std::optional<pdfengine::DocumentFontRun> run =
+                pdfengine::ChooseDocumentFont(state, Utf16(text, len)))
+            return pdfengine::DocumentRunWidth(*run, state.fontSize);
         return pdfengine::MeasureText(state.face, Utf16(text, len)) * state.fontSize;
     });
 }

@@ -1,5 +1,7 @@
 #include "pdfengine/font_decode_composite.h"
 
+#include <algorithm>
+
 #include "pdfengine/font_decode_pdf_values.h"
 #include "pdfengine/font_decode_predefined_cmaps.h"
 #include "pdfengine/font_decode_program.h"
@@ -66,6 +68,23 @@ std::unordered_map<uint32_t, std::u16string> ProgramText(QPDFObjectHandle descen
         for (uint32_t glyph = 1; glyph < glyphCount; ++glyph) add(glyph, glyph);
     }
     return texts;
+}
+
+// The glyphs of the descendant's embedded program by CID; null when nothing is embedded.
+std::shared_ptr<CidGlyphSource> CidGlyphs(QPDFObjectHandle descendant, QPDFObjectHandle descriptor) {
+    auto source = std::make_shared<CidGlyphSource>();
+    source->program = ProgramGlyphs::Open(descriptor);
+    if (!source->program) return nullptr;
+    if (NameOf(descendant.getKey("/Subtype")) == "CIDFontType2") {
+        QPDFObjectHandle map = descendant.getKey("/CIDToGIDMap");
+        if (map.isStream()) {
+            source->cidToGidMap = StreamText(map);
+            if (!source->cidToGidMap) return nullptr;  // unreadable: which glyph a CID draws is unknown
+        }
+    } else {
+        source->cffCharset = source->program->IsCidKeyed();
+    }
+    return source;
 }
 
 int32_t FontKindOf(QPDFObjectHandle descendant, QPDFObjectHandle descriptor) {
@@ -135,9 +154,42 @@ double CidWidths::Average() const {
     return count ? sum / static_cast<double>(count) : 0;
 }
 
+uint32_t CidGlyphSource::CidLimit() const {
+    if (cidToGidMap) return static_cast<uint32_t>(std::min<size_t>(cidToGidMap->size() / 2, 0x10000));
+    return cffCharset ? 0x10000 : std::min<uint32_t>(program->GlyphCount(), 0x10000);
+}
+
+std::optional<uint32_t> CidGlyphSource::GlyphOf(uint32_t cid) const {
+    if (cidToGidMap) {
+        if (static_cast<size_t>(cid) * 2 + 1 >= cidToGidMap->size()) return std::nullopt;
+        return (static_cast<uint8_t>((*cidToGidMap)[cid * 2]) << 8) |
+               static_cast<uint8_t>((*cidToGidMap)[cid * 2 + 1]);
+    }
+    if (cffCharset) return program->GlyphOfCid(cid);
+    return cid;
+}
+
 CompositeFont::CompositeFont(FontDescription description, Parts parts)
     : DecodedFontBase(std::move(description)), parts_(std::move(parts)) {
     spaceWidth_ = FindSpaceWidth();
+    if (parts_.glyphSource && parts_.glyphSource->program && !parts_.encoding && !parts_.vertical) {
+        // Identity: the two-byte code is the CID. Lowest CID first, so it wins among equal texts.
+        const CidGlyphSource& source = *parts_.glyphSource;
+        const uint32_t limit = source.CidLimit();
+        for (uint32_t cid = 1; cid < limit; ++cid) {
+            const std::u16string text = TextOf(cid, 2, cid);
+            if (text.find(u'\uFFFD') != std::u16string::npos || WidthOf(cid) <= 0) continue;
+            const std::optional<uint32_t> glyph = source.GlyphOf(cid);
+            if (!glyph || !source.program->Draws(*glyph, IsSpaceText(text))) continue;
+            codes_.Add(text, std::string{static_cast<char>(cid >> 8), static_cast<char>(cid & 0xFF)}, 1);
+        }
+    }
+    parts_.glyphSource.reset();
+}
+
+std::optional<std::string> CompositeFont::EncodeText(std::u16string_view text) const {
+    if (codes_.Empty()) return std::nullopt;
+    return codes_.Encode(text);
 }
 
 uint32_t CompositeFont::CidOf(uint32_t code, int byteCount) const {
@@ -252,6 +304,8 @@ std::shared_ptr<const DecodedFont> LoadCompositeFont(QPDFObjectHandle fontDict) 
     }
     parts.toUnicode = LoadToUnicode(fontDict);
     parts.cidText = ProgramText(descendant, descriptor);
+    if (encoding.isName() && NameOf(encoding) == "Identity-H")
+        parts.glyphSource = CidGlyphs(descendant, descriptor);
     return std::make_shared<CompositeFont>(std::move(description), std::move(parts));
 }
 

@@ -12,6 +12,7 @@
 
 #include "pdfengine/cmap_parser.h"
 #include "pdfengine/font_decode_base.h"
+#include "pdfengine/font_decode_glyph_presence.h"
 
 namespace pdfengine {
 
@@ -35,6 +36,18 @@ class CidWidths {
     std::vector<Range> ranges_;  // later entries take precedence
 };
 
+// The glyph of each CID in the descendant's embedded program (through /CIDToGIDMap, or the CFF charset
+// of a CID-keyed program), for finding which codes written text can use. Needed only while the font is
+// built.
+struct CidGlyphSource {
+    std::unique_ptr<ProgramGlyphs> program;
+    std::optional<std::string> cidToGidMap;  // /CIDToGIDMap stream data; nullopt: Identity
+    bool cffCharset = false;                 // CID-keyed CFF: the charset maps CIDs to glyphs
+
+    uint32_t CidLimit() const;  // CIDs below this may have a glyph
+    std::optional<uint32_t> GlyphOf(uint32_t cid) const;
+};
+
 class CompositeFont final : public DecodedFontBase {
   public:
     struct Parts {
@@ -45,6 +58,9 @@ class CompositeFont final : public DecodedFontBase {
         CidWidths widths;
         double defaultWidth = 1;                               // /DW, or -/DW2[1] when vertical
         std::unordered_map<uint32_t, std::u16string> cidText;  // from the font program, where it has any
+        // Set for horizontal Identity encodings with an embedded program: text can then be written with the
+        // font. Dropped by the constructor once the codes are known.
+        std::shared_ptr<CidGlyphSource> glyphSource;
     };
 
     CompositeFont(FontDescription description, Parts parts);
@@ -52,6 +68,7 @@ class CompositeFont final : public DecodedFontBase {
     void Decode(std::string_view bytes, std::vector<DecodedGlyph>& out) const override;
     double SpaceWidth() const override { return spaceWidth_; }
     bool Vertical() const override { return parts_.vertical; }
+    std::optional<std::string> EncodeText(std::u16string_view text) const override;
 
   private:
     uint32_t CidOf(uint32_t code, int byteCount) const;
@@ -61,6 +78,7 @@ class CompositeFont final : public DecodedFontBase {
 
     Parts parts_;
     double spaceWidth_ = 0;
+    TextCodes codes_;  // two-byte Identity codes whose glyphs the program draws
 };
 
 // Builds the font of a Type 0 font dictionary. Throws on input it cannot make sense of.

@@ -173,6 +173,35 @@ std::u16string FallbackText(int code) {
     return std::u16string(1, unicode ? unicode : u'\uFFFD');
 }
 
+// Whether a code's glyph shows when text is written with the font: a Type 3 font draws the glyphs of its
+// /CharProcs, an embedded program the glyphs it really contains, and a font that is not embedded (the
+// viewer substitutes it) every glyph its encoding names.
+class WritableGlyphs {
+  public:
+    explicit WritableGlyphs(const SimpleFontSource& font) : font_(font) {
+        if (font.kind == SimpleKind::Type3) {
+            charProcs_ = DictionaryAt(font.dict, "/CharProcs");
+        } else if (EmbeddedProgram::FormatOf(font.descriptor)) {
+            embedded_ = true;
+            if (font.program) program_ = ProgramGlyphs::Open(font.descriptor);
+        }
+    }
+
+    bool Draws(const std::string& name, std::optional<uint32_t> glyph, const std::u16string& text) const {
+        if (font_.kind == SimpleKind::Type3)
+            return !name.empty() && charProcs_.isDictionary() && charProcs_.getKey("/" + name).isStream();
+        if (embedded_)
+            return program_ && font_.program && glyph && program_->Draws(*glyph, IsSpaceText(text));
+        return !name.empty() && name != ".notdef";
+    }
+
+  private:
+    const SimpleFontSource& font_;
+    mutable QPDFObjectHandle charProcs_;
+    bool embedded_ = false;
+    std::unique_ptr<ProgramGlyphs> program_;
+};
+
 int32_t FontKindOf(const SimpleFontSource& font) {
     if (font.kind == SimpleKind::Type3) return kFontKindType3;
     std::optional<EmbeddedProgram::Format> format =
@@ -197,7 +226,21 @@ FontDescription DescribeFont(QPDFObjectHandle fontDict, QPDFObjectHandle descrip
 }
 
 SimpleFont::SimpleFont(FontDescription description, std::array<SimpleGlyph, 256> glyphs, double spaceWidth)
-    : DecodedFontBase(std::move(description)), glyphs_(std::move(glyphs)), spaceWidth_(spaceWidth) {}
+    : DecodedFontBase(std::move(description)), glyphs_(std::move(glyphs)), spaceWidth_(spaceWidth) {
+    // Lowest code first: of several codes with the same text and rank, the lowest is written. A code without
+    // a width (writers give unused codes 0) would be drawn on top of the next glyph.
+    for (int code = 0; code < 256; ++code) {
+        const SimpleGlyph& glyph = glyphs_[code];
+        if (glyph.writeRank == kNotWritable || glyph.width <= 0 ||
+            glyph.text.find(u'\uFFFD') != std::u16string::npos)
+            continue;
+        codes_.Add(glyph.text, std::string(1, static_cast<char>(code)), glyph.writeRank);
+    }
+}
+
+std::optional<std::string> SimpleFont::EncodeText(std::u16string_view text) const {
+    return codes_.Encode(text);
+}
 
 void SimpleFont::Decode(std::string_view bytes, std::vector<DecodedGlyph>& out) const {
     out.reserve(out.size() + bytes.size());
@@ -245,6 +288,7 @@ std::shared_ptr<const DecodedFont> LoadSimpleFont(QPDFObjectHandle fontDict) {
     const std::array<double, 256> widths = Widths(font, names, programGlyphs);
     const std::optional<CMap> toUnicode = LoadToUnicode(fontDict);
 
+    const WritableGlyphs writable(font);
     std::array<SimpleGlyph, 256> glyphs;
     for (int code = 0; code < 256; ++code) {
         std::u16string text;
@@ -253,7 +297,10 @@ std::shared_ptr<const DecodedFont> LoadSimpleFont(QPDFObjectHandle fontDict) {
             text = GlyphNameToUnicode(names[code], IsZapfDingbats(font));
         if (!IsUsableText(text) && programGlyphs[code])
             text = font.program->UnicodeOfGlyph(*programGlyphs[code]);
-        if (!IsUsableText(text)) text = FallbackText(code);
+        const bool known = IsUsableText(text);
+        if (!known) text = FallbackText(code);
+        if (writable.Draws(names[code], programGlyphs[code], text))
+            glyphs[code].writeRank = known ? kWritableKnownText : kWritableGuessedText;
         glyphs[code].text = std::move(text);
         glyphs[code].width = widths[code];
     }

@@ -7,12 +7,17 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "pdfengine/font_decode_base.h"
+#include "pdfengine/font_decode_glyph_presence.h"
 
 namespace pdfengine {
+
+// Ranks of a code for writing text: whether the font draws its glyph, and how sure its text is.
+enum SimpleWriteRank : int { kNotWritable = 0, kWritableGuessedText = 1, kWritableKnownText = 2 };
 
 struct SimpleGlyph {
     std::u16string text;
     double width = 0;
+    int writeRank = kNotWritable;
 };
 
 class SimpleFont final : public DecodedFontBase {
@@ -22,10 +27,12 @@ class SimpleFont final : public DecodedFontBase {
     void Decode(std::string_view bytes, std::vector<DecodedGlyph>& out) const override;
     double SpaceWidth() const override { return spaceWidth_; }
     bool Vertical() const override { return false; }
+    std::optional<std::string> EncodeText(std::u16string_view text) const override;
 
   private:
     std::array<SimpleGlyph, 256> glyphs_;
     double spaceWidth_;
+    TextCodes codes_;
 };
 
 // Builds the font of a simple font dictionary. Throws on input it cannot make sense of; the caller falls

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 #include <string_view>
@@ -44,6 +45,12 @@ class DecodedFont {
     virtual uint32_t Flags() const = 0;               // /FontDescriptor /Flags, 0 when absent
     virtual float ItalicAngle() const = 0;            // /FontDescriptor /ItalicAngle, 0 when absent
     virtual int32_t FontKind() const = 0;             // 3 when the font program is Type 1 or CFF
+
+    // The bytes that draw exactly text with this font: every character has a code whose glyph the font
+    // really draws (a non-embedded font draws every glyph of its encoding; an embedded program only the
+    // glyphs it contains). nullopt when any character cannot be drawn so. Written back, the bytes decode
+    // to text again. Fonts that cannot tell give nullopt.
+    virtual std::optional<std::string> EncodeText(std::u16string_view /*text*/) const { return std::nullopt; }
 };
 
 }  // namespace pdfengine

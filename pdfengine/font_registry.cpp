@@ -1,8 +1,11 @@
 #include "pdfengine/font_registry.h"
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
+
+#include "pdfengine/document_font_writer.h"
 
 namespace pdfengine {
 
@@ -19,6 +22,8 @@ ProcessFontTable& Table() {
     static ProcessFontTable table;
     return table;
 }
+
+thread_local int32_t lastDescribed = 0;
 
 }  // namespace
 
@@ -78,7 +83,23 @@ bool FontRegistry::Describe(int32_t handle, TPDFFontInfo& info) {
     info.BaseFont = font.BaseFont().c_str();
     info.FontKind = font.FontKind();
     info.ItalicAngle = font.ItalicAngle();
+    lastDescribed = handle;
     return true;
+}
+
+int32_t FontRegistry::LastDescribed() {
+    return lastDescribed;
+}
+
+std::vector<FontRegistry::FamilyFont> FontRegistry::FontsOfFamily(const std::string& family) const {
+    std::vector<FamilyFont> found;
+    for (const auto& [id, entry] : indirect_) {
+        if (entry.first && entry.second != 0 && BaseFontFamily(entry.first->BaseFont()) == family)
+            found.push_back({id, entry.first, entry.second});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const FamilyFont& a, const FamilyFont& b) { return a.handle < b.handle; });
+    return found;
 }
 
 }  // namespace pdfengine

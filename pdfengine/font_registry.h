@@ -7,6 +7,7 @@
 #include <memory>
 #include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,18 @@ class FontRegistry : public FontProvider {
     // Fills info for a handle of any live registry; false for an unknown handle. info.BaseFont points into
     // the registry's storage.
     static bool Describe(int32_t handle, TPDFFontInfo& info);
+    // The handle Describe last succeeded for on the calling thread (0 before any): the font a selection by
+    // name that follows it was derived from.
+    static int32_t LastDescribed();
+
+    // The indirect fonts of the current document whose /BaseFont has family (see BaseFontFamily), in the
+    // order they were met.
+    struct FamilyFont {
+        QPDFObjGen id;
+        std::shared_ptr<const DecodedFont> font;
+        int32_t handle = 0;
+    };
+    std::vector<FamilyFont> FontsOfFamily(const std::string& family) const;
 
   private:
     using Entry = std::pair<std::shared_ptr<const DecodedFont>, int32_t>;

@@ -1,0 +1,79 @@
+#include "pdfengine/document_font_writer.h"
+
+#include <algorithm>
+
+#include "pdfengine/font_registry.h"
+
+namespace pdfengine {
+
+namespace {
+
+constexpr size_t kSubsetPrefixLength = 7;
+constexpr size_t kMaxFamilyLength = 64;
+constexpr uint32_t kFlagItalicBit = 64;
+constexpr uint32_t kFlagForceBoldBit = 0x40000;
+constexpr int32_t kFontKindType1 = 3;
+
+std::string_view WithoutSubsetPrefix(std::string_view name) {
+    if (name.size() > kSubsetPrefixLength && name[kSubsetPrefixLength - 1] == '+')
+        name.remove_prefix(kSubsetPrefixLength);
+    return name;
+}
+
+}  // namespace
+
+std::string BaseFontFamily(std::string_view baseFont) {
+    std::string_view name = WithoutSubsetPrefix(baseFont);
+    name = name.substr(0, name.find(','));
+    return std::string(name.substr(0, kMaxFamilyLength));
+}
+
+int32_t BaseFontStyle(const DecodedFont& font) {
+    int32_t style = StyleRegular;
+    if (font.ItalicAngle() != 0.0f || (font.Flags() & kFlagItalicBit) != 0) style |= StyleItalic;
+    if (font.FontKind() == kFontKindType1 && (font.Flags() & kFlagForceBoldBit) != 0) style |= StyleBold;
+    const std::string_view name = WithoutSubsetPrefix(font.BaseFont());
+    const size_t comma = name.find(',');
+    if (comma != std::string_view::npos) {
+        const std::string_view word = name.substr(comma + 1);
+        if (word == "BoldItalic") style |= StyleBoldItalic;
+        if (word == "Italic") style |= StyleItalic;
+        if (word == "Bold") style |= StyleBold;
+    }
+    return style;
+}
+
+std::vector<DocumentFont> DocumentFontsFor(const FontRegistry& fonts, QPDF& pdf, const std::string& family,
+                                           int32_t style) {
+    std::vector<DocumentFont> found;
+    const int32_t described = FontRegistry::LastDescribed();
+    for (const FontRegistry::FamilyFont& entry : fonts.FontsOfFamily(family)) {
+        if (!entry.font || entry.font->Vertical() || BaseFontStyle(*entry.font) != style) continue;
+        // Fonts without a name have nothing in common but that: only the font just described counts.
+        if (family.empty() && entry.handle != described) continue;
+        QPDFObjectHandle object = pdf.getObject(entry.id);
+        if (!object.isDictionary()) continue;
+        found.push_back({object, entry.font, entry.handle});
+    }
+    std::stable_partition(found.begin(), found.end(),
+                          [&](const DocumentFont& font) { return font.handle == described; });
+    return found;
+}
+
+std::optional<DocumentFontRun> ChooseDocumentFont(const TextWriteState& state, std::u16string_view text) {
+    for (const DocumentFont& font : state.documentFonts) {
+        if (std::optional<std::string> bytes = font.font->EncodeText(text))
+            return DocumentFontRun{&font, *bytes};
+    }
+    return std::nullopt;
+}
+
+double DocumentRunWidth(const DocumentFontRun& run, double fontSize) {
+    std::vector<DecodedGlyph> glyphs;
+    run.font->font->Decode(run.bytes, glyphs);
+    double width = 0;
+    for (const DecodedGlyph& glyph : glyphs) width += glyph.width;
+    return width * fontSize;
+}
+
+}  // namespace pdfengine

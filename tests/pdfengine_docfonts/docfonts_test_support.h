@@ -1,0 +1,54 @@
+// Helpers of the document-font tests: a scratch folder per test and what the independent tools (pdffonts,
+// pdftotext, pdftoppm) see in a PDF.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace docfontstest {
+
+class ScratchDir {
+  public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+struct ToolResult {
+    int exitCode = -1;
+    std::string output;  // stdout only
+};
+// Runs a program with arguments, without a shell; stderr is discarded.
+ToolResult RunTool(const std::vector<std::string>& argv);
+
+// The font names pdffonts lists for a page (subset prefixes included).
+std::vector<std::string> FontNames(const std::filesystem::path& pdf, int page);
+
+// Words as pdftotext -bbox sees them (points, y downwards from the top).
+struct Word {
+    std::string text;
+    double xMin, yMin, xMax, yMax;
+};
+std::vector<Word> Words(const std::filesystem::path& pdf, int page);
+std::string PageText(const std::filesystem::path& pdf, int page);
+
+// A page rendered by pdftoppm in gray.
+struct GrayImage {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> pixels;
+};
+GrayImage Render(const std::filesystem::path& pdf, int page, int dpi);
+// Pixels whose gray values differ by more than 96 (of 255); images of different sizes differ everywhere.
+long DifferingPixels(const GrayImage& a, const GrayImage& b);
+
+std::string Utf8(const std::u16string& text);
+std::u16string Utf16(const std::string& utf8);
+
+}  // namespace docfontstest
