@@ -8,34 +8,14 @@
 #include <vector>
 
 #include "platform/app_error.h"
+#include "tests/support/scratch_folder.h"
 #include "variables/UGeneral.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
 
-// A fresh folder per test, removed with everything in it afterwards.
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "variables-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string Write(const std::string& name, const std::string& content) const {
-        const std::string file = (path_ / name).string();
-        std::ofstream(file, std::ios::binary) << content;
-        return file;
-    }
-    std::string PathOf(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
-};
+using testsupport::ScratchFolder;
 
 // A record as one line of text: Enabled, then the six string fields, between '|'.
 std::string Describe(const TFormat& r) {
