@@ -54,7 +54,7 @@ class RemovalTest : public ::testing::TestWithParam<RemovalCase> {};
 
 TEST_P(RemovalTest, EveryOtherGlyphStaysWhereItWas) {
     const RemovalCase& c = GetParam();
-    ScratchDir dir;
+    ScratchFolder dir;
     TestPdf doc;
     AddFonts(doc);
     std::vector<QPDFObjectHandle> streams;
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RemovalCase>& info) { return std::string(info.param.name); });
 
 TEST(RemovalTest, SharedPageContentIsCopiedNotChanged) {
-    ScratchDir dir;
+    ScratchFolder dir;
     TestPdf doc;
     AddFonts(doc);
     const std::string data = "BT /F1 12 Tf 40 200 Td (Shared) Tj (Text) Tj ET";
@@ -199,7 +199,7 @@ TEST(RemovalTest, SharedPageContentIsCopiedNotChanged) {
 }
 
 TEST(RemovalTest, FormChangesInPlaceForEveryPageAndKeepsItsDictionary) {
-    ScratchDir dir;
+    ScratchFolder dir;
     TestPdf doc;
     AddFonts(doc);
     QPDFObjectHandle form =

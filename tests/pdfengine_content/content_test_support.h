@@ -12,28 +12,15 @@
 #include <vector>
 
 #include "pdfengine/content_editor.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_folder.h"
 
 namespace contenttest {
 
-// A fresh folder per test, removed with everything in it afterwards.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-struct ToolResult {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr together
-};
-// Runs a program with its arguments, without a shell; its stderr is collected too, or discarded.
-ToolResult RunTool(const std::vector<std::string>& argv, bool withStderr = true);
+// The shared helpers, under this namespace.
+using testsupport::RunTool;
+using testsupport::ScratchFolder;
+using testsupport::ToolResult;
 
 // Each byte one code whose text is the byte (Latin-1); width 0.5, the space 0.25 (and word spacing).
 class StubFont : public pdfengine::DecodedFont {

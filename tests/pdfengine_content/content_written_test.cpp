@@ -38,7 +38,7 @@ TEST(WrittenTextTest, ReadsBackAsWrittenAtTheMatrixOrigin) {
         {"\xe6\x9d\xb1\xe4\xba\xac", {1, 0, 0, 1, 60, 100}},  // 東京
         {"Scaled", {1.5, 0, 0, 1, 200, 250}},
     };
-    ScratchDir dir;
+    ScratchFolder dir;
     TestPdf doc;
     doc.AddObject("courier", kCourierDict);
     QPDFObjectHandle page =
@@ -73,7 +73,7 @@ TEST(WrittenTextTest, ReadsBackAsWrittenAtTheMatrixOrigin) {
 }
 
 TEST(WrittenTextTest, NextRunStartsWhereTheMeasuredWidthEnds) {
-    ScratchDir dir;
+    ScratchFolder dir;
     TestPdf doc;
     QPDFObjectHandle page = doc.AddPage("", "");
     TestFontProvider fonts(true);
@@ -99,7 +99,7 @@ TEST(WrittenTextTest, NextRunStartsWhereTheMeasuredWidthEnds) {
 }
 
 TEST(WrittenTextTest, SharedAndInheritedResourcesAreCopiedNotChanged) {
-    ScratchDir dir;
+    ScratchFolder dir;
     TestPdf doc;
     doc.AddObject("courier", kCourierDict);
     doc.AddObject("sharedRes", "<< /Font << /F1 {courier} >> >>");
