@@ -23,7 +23,7 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 TEST(DemoRebrand, FooterReplacementsOnOneLineAndFacesKept) {
     const std::filesystem::path samples = SAMPLES_DIR;
     if (!std::filesystem::exists(samples / "file.dat")) GTEST_SKIP() << "no demo package in samples/";
-    ScratchDir scratch;
+    ScratchFolder scratch;
     const auto out = scratch / "rebranded.pdf";
     const ToolResult run = RunTool({VELMORA_BIN, "rebrand", "--package", samples.string(), "--output",
                                     out.string(), "--set", "Brightfield Media=Northgate Digital Studio",

@@ -7,28 +7,15 @@
 #include <vector>
 
 #include "pdfengine/system_fonts.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_folder.h"
 
 namespace embedtest {
 
-// A fresh folder per test, removed with everything in it afterwards.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-struct ToolResult {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr together
-};
-// Runs a program with arguments (no shell involved) and collects what it prints.
-ToolResult RunTool(const std::vector<std::string>& argv);
+// The shared helpers, under this namespace.
+using testsupport::RunTool;
+using testsupport::ScratchFolder;
+using testsupport::ToolResult;
 
 // One run of text: laid out in face and drawn at size from (x, y), or, when it follows the previous run,
 // from wherever the viewer's own advances for that run ended.

@@ -40,7 +40,7 @@ const Word* FindWord(const std::vector<Word>& words, const std::string& text) {
 }
 
 TEST(EmbeddedFonts, TrueTypeAndCffSubsetsEmbedAndReadBack) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     const auto file = scratch / "fonts.pdf";
     const std::vector<TextRun> runs = {
         {Face("Arial"), u"Hello Łódź", 72, 760, 14},
@@ -125,7 +125,7 @@ TEST(EmbeddedFonts, NextRunStartsWhereMeasuringSays) {
         runs.push_back({face, u"Next" + std::u16string(1, char16_t(u'A' + i)), 0, 0, c.size, true});
         y -= c.size + 40;
     }
-    ScratchDir scratch;
+    ScratchFolder scratch;
     const auto file = scratch / "positions.pdf";
     ASSERT_TRUE(WriteTextPdf(file, runs));
     ExpectCleanCheck(file);
@@ -146,7 +146,7 @@ TEST(EmbeddedFonts, NextRunStartsWhereMeasuringSays) {
 TEST(EmbeddedFonts, CidKeyedCffFromACollection) {
     const std::optional<FaceId> face = FindSystemFace("Noto Sans CJK JP", StyleRegular);
     if (!face || !IsCidKeyed(*face)) GTEST_SKIP() << "no CID-keyed CFF font installed";
-    ScratchDir scratch;
+    ScratchFolder scratch;
     const auto file = scratch / "cid.pdf";
     const std::u16string first = u"東京都 ";
     const double next = 72 + MeasureText(*face, first) * 20;
@@ -188,7 +188,7 @@ std::string FontProgramOf(const std::filesystem::path& file, const std::string& 
 // The subset keeps every glyph id (unused glyphs empty), so the codes in the content still draw the right
 // glyphs.
 TEST(EmbeddedFonts, SubsetKeepsGlyphIdsAndOnlyTheGlyphsUsed) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     const auto file = scratch / "subset.pdf";
     const FaceId sans = Face("Arial");
     const FaceId cff = Face("Nimbus Sans");
@@ -246,7 +246,7 @@ TEST(EmbeddedFonts, OneFontObjectPerFacePerDocumentAndCodesAreGlyphIds) {
 // A font whose file has gone by the time the document is written: Finalize says so, and the PDF written
 // anyway is sound (the font just has no program).
 TEST(EmbeddedFonts, FinalizeReportsAFontItCannotEmbed) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     const auto copy = scratch / "Vanishing.ttf";
     std::filesystem::copy_file(FaceFileOf(Face("Arial")).path, copy);
     const std::optional<FaceId> face = RegisterFace(copy.string(), 0);
