@@ -12,55 +12,18 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/run_program.h"
+
 extern char** environ;
 
 namespace docfontstest {
 
 namespace fs = std::filesystem;
 
-ScratchDir::ScratchDir() {
-    std::random_device random;
-    path_ =
-        fs::temp_directory_path() / ("docfonts-" + std::to_string(getpid()) + "-" + std::to_string(random()));
-    fs::create_directories(path_);
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
-ToolResult RunTool(const std::vector<std::string>& argv) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    ToolResult result;
-    char buffer[65536];
-    ssize_t got = 0;
-    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-        result.output.append(buffer, static_cast<size_t>(got));
-    close(pipeEnds[0]);
-    if (spawned != 0) return result;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
 std::vector<std::string> FontNames(const fs::path& pdf, int page) {
     const std::string p = std::to_string(page);
-    std::istringstream lines(RunTool({"pdffonts", "-f", p, "-l", p, pdf.string()}).output);
+    std::istringstream lines(
+        testsupport::RunTool({"pdffonts", "-f", p, "-l", p, pdf.string()}, false).output);
     std::vector<std::string> names;
     std::string line;
     for (int skip = 0; skip < 2 && std::getline(lines, line); ++skip) {
@@ -96,7 +59,8 @@ std::string Unescape(std::string text) {
 
 std::vector<Word> Words(const fs::path& pdf, int page) {
     const std::string p = std::to_string(page);
-    const std::string html = RunTool({"pdftotext", "-bbox", "-f", p, "-l", p, pdf.string(), "-"}).output;
+    const std::string html =
+        testsupport::RunTool({"pdftotext", "-bbox", "-f", p, "-l", p, pdf.string(), "-"}, false).output;
     std::vector<Word> words;
     for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
         const size_t close = html.find('>', at);
@@ -111,13 +75,15 @@ std::vector<Word> Words(const fs::path& pdf, int page) {
 
 std::string PageText(const fs::path& pdf, int page) {
     const std::string p = std::to_string(page);
-    return RunTool({"pdftotext", "-raw", "-f", p, "-l", p, pdf.string(), "-"}).output;
+    return testsupport::RunTool({"pdftotext", "-raw", "-f", p, "-l", p, pdf.string(), "-"}, false).output;
 }
 
 GrayImage Render(const fs::path& pdf, int page, int dpi) {
     const std::string p = std::to_string(page);
     const std::string pgm =
-        RunTool({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f", p, "-l", p, pdf.string()}).output;
+        testsupport::RunTool({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f", p, "-l", p, pdf.string()},
+                             false)
+            .output;
     GrayImage image;
     std::istringstream in(pgm);
     std::string magic;

@@ -6,26 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 namespace docfontstest {
 
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-struct ToolResult {
-    int exitCode = -1;
-    std::string output;  // stdout only
-};
-// Runs a program with arguments, without a shell; stderr is discarded.
-ToolResult RunTool(const std::vector<std::string>& argv);
+// The shared scratch folder, under this namespace.
+using testsupport::ScratchFolder;
 
 // The font names pdffonts lists for a page (subset prefixes included).
 std::vector<std::string> FontNames(const std::filesystem::path& pdf, int page);

@@ -83,7 +83,7 @@ TEST(DocumentFontRewriteTest, TextWrittenBackKeepsTheDocumentFontAndLook) {
     };
     for (const SameTextCase& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.what);
-        ScratchDir dir;
+        ScratchFolder dir;
         const fs::path input = kCorpus / c.file;
         const fs::path output = dir / "out.pdf";
         ASSERT_GT(Rebrand(input, c.page, c.text, c.text, output), 0);
@@ -122,7 +122,7 @@ TEST(DocumentFontRewriteTest, ReplacementUsesTheDocumentFontWhenItCanAndMeasures
     };
     for (const ReplacementCase& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.search + " -> " + c.replacement);
-        ScratchDir dir;
+        ScratchFolder dir;
         const fs::path input = kCorpus / c.file;
         const fs::path output = dir / "out.pdf";
         ASSERT_GT(Rebrand(input, c.page, c.search, c.replacement, output), 0);
