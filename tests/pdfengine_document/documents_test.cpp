@@ -35,7 +35,7 @@ class RoundTrip : public ::testing::TestWithParam<std::string> {};
 // Open, import, write without changes: the copy is valid, has the same pages, annotations and outlines, and
 // renders to the same pixels.
 TEST_P(RoundTrip, CopyIsValidAndLooksTheSame) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     fs::path input = fs::path(CORPUS_DIR) / GetParam();
     if (GetParam() == "generated-sample") {
         input = scratch / "sample.pdf";
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Documents, RoundTrip, ::testing::ValuesIn(RoundTripCase
 
 // Unchanged streams are copied raw: the page content of the copy is byte for byte the original's.
 TEST(Documents, UnchangedStreamsAreCopiedRaw) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     fs::path input = scratch / "sample.pdf";
     WriteSamplePdf(input);
     // Compress the sample's streams so that a decode-and-recompress would show.
@@ -97,7 +97,7 @@ TEST(Documents, UnchangedStreamsAreCopiedRaw) {
 
 struct OpenCase {
     std::string name;
-    std::function<fs::path(const ScratchDir&)> make;  // gives the path to open
+    std::function<fs::path(const ScratchFolder&)> make;  // gives the path to open
     const char* password;
     bool opens;
 };
@@ -106,13 +106,13 @@ void PrintTo(const OpenCase& openCase, std::ostream* out) {
     *out << openCase.name;
 }
 
-fs::path Sample(const ScratchDir& scratch) {
+fs::path Sample(const ScratchFolder& scratch) {
     fs::path file = scratch / "sample.pdf";
     WriteSamplePdf(file);
     return file;
 }
 
-fs::path Encrypted(const ScratchDir& scratch, const std::string& userPassword) {
+fs::path Encrypted(const ScratchFolder& scratch, const std::string& userPassword) {
     fs::path file = scratch / "encrypted.pdf";
     ToolResult made = RunTool(
         {"qpdf", "--encrypt", userPassword, "owner", "256", "--", Sample(scratch).string(), file.string()});
@@ -121,7 +121,7 @@ fs::path Encrypted(const ScratchDir& scratch, const std::string& userPassword) {
 }
 
 // The xref offsets point nowhere: qpdf must rebuild the table.
-fs::path DamagedXref(const ScratchDir& scratch) {
+fs::path DamagedXref(const ScratchFolder& scratch) {
     std::string bytes = ReadBytes(Sample(scratch));
     std::size_t xref = bytes.rfind("\nxref");
     std::size_t trailer = bytes.find("trailer", xref);
@@ -136,7 +136,7 @@ fs::path DamagedXref(const ScratchDir& scratch) {
 }
 
 // The catalog lost its page tree.
-fs::path NoPageTree(const ScratchDir& scratch) {
+fs::path NoPageTree(const ScratchFolder& scratch) {
     std::string bytes = ReadBytes(Sample(scratch));
     bytes.replace(bytes.find("/Pages "), 7, "/Pagez ");
     fs::path file = scratch / "nopages.pdf";
@@ -144,14 +144,14 @@ fs::path NoPageTree(const ScratchDir& scratch) {
     return file;
 }
 
-fs::path WithBytes(const ScratchDir& scratch, const std::string& bytes) {
+fs::path WithBytes(const ScratchFolder& scratch, const std::string& bytes) {
     fs::path file = scratch / "file.pdf";
     WriteBytes(file, bytes);
     return file;
 }
 
 // Larger than the engine accepts; sparse, so it costs no space.
-fs::path Huge(const ScratchDir& scratch) {
+fs::path Huge(const ScratchFolder& scratch) {
     fs::path file = scratch / "huge.pdf";
     WriteBytes(file, "%PDF-1.4\n");
     fs::resize_file(file, (2ull << 30) + 1);
@@ -161,7 +161,7 @@ fs::path Huge(const ScratchDir& scratch) {
 class Opening : public ::testing::TestWithParam<OpenCase> {};
 
 TEST_P(Opening, OpensExactlyTheReadableDocuments) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     fs::path input = GetParam().make(scratch);
     EngineHandle engine;
     ASSERT_NE(pdfCreateNewPDFA(engine.get(), ""), 0);
@@ -184,22 +184,22 @@ TEST_P(Opening, OpensExactlyTheReadableDocuments) {
 INSTANTIATE_TEST_SUITE_P(
     Documents, Opening,
     ::testing::Values(
-        OpenCase{"Missing", [](const ScratchDir& s) { return s / "absent.pdf"; }, "", false},
-        OpenCase{"Folder", [](const ScratchDir& s) { return s.path(); }, "", false},
-        OpenCase{"Empty", [](const ScratchDir& s) { return WithBytes(s, ""); }, "", false},
-        OpenCase{"Text", [](const ScratchDir& s) { return WithBytes(s, "just some text\nnot a PDF\n"); }, "",
+        OpenCase{"Missing", [](const ScratchFolder& s) { return s / "absent.pdf"; }, "", false},
+        OpenCase{"Folder", [](const ScratchFolder& s) { return s.path(); }, "", false},
+        OpenCase{"Empty", [](const ScratchFolder& s) { return WithBytes(s, ""); }, "", false},
+        OpenCase{"Text", [](const ScratchFolder& s) { return WithBytes(s, "just some text\nnot a PDF\n"); }, "",
                  false},
         OpenCase{"Huge", Huge, "", false}, OpenCase{"NoPageTree", NoPageTree, "", false},
         OpenCase{"Plain", Sample, "", true}, OpenCase{"DamagedXref", DamagedXref, "", true},
-        OpenCase{"EmptyUserPassword", [](const ScratchDir& s) { return Encrypted(s, ""); }, "", true},
-        OpenCase{"NeedsPassword", [](const ScratchDir& s) { return Encrypted(s, "secret"); }, "", false},
-        OpenCase{"PasswordGiven", [](const ScratchDir& s) { return Encrypted(s, "secret"); }, "secret",
+        OpenCase{"EmptyUserPassword", [](const ScratchFolder& s) { return Encrypted(s, ""); }, "", true},
+        OpenCase{"NeedsPassword", [](const ScratchFolder& s) { return Encrypted(s, "secret"); }, "", false},
+        OpenCase{"PasswordGiven", [](const ScratchFolder& s) { return Encrypted(s, "secret"); }, "secret",
                  true}),
     [](const ::testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
 
 // Import adopts the opened document only into a document without pages, at scale 1.
 TEST(Documents, ImportNeedsAnOpenFileAndAnEmptyDocument) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     fs::path input = Sample(scratch);
     EngineHandle engine;
     EXPECT_LT(pdfImportPDFFile(engine.get(), 1, 1.0, 1.0), 0);  // nothing opened
@@ -220,7 +220,7 @@ std::vector<fs::path> FilesIn(const fs::path& folder) {
 }
 
 TEST(Output, ReplacesTheTargetWithTheCompleteFileOnly) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     fs::path input = Sample(scratch);
     fs::path target = scratch / "out.pdf";
     WriteBytes(target, "earlier file");
@@ -241,7 +241,7 @@ TEST(Output, ReplacesTheTargetWithTheCompleteFileOnly) {
 }
 
 TEST(Output, RefusesWhatCannotBeCreated) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     EngineHandle engine;
     ASSERT_TRUE(ImportDocument(engine.get(), Sample(scratch)));
     EXPECT_EQ(pdfOpenOutputFileA(engine.get(), (scratch / "no-folder" / "out.pdf").c_str()), 0);
@@ -274,7 +274,7 @@ class FileSizeLimit {
 };
 
 TEST(Output, FailedWriteLeavesTheTargetAndNoTemporaryFile) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     fs::path target = scratch / "out.pdf";
     WriteBytes(target, "earlier file");
     EngineHandle engine;
@@ -289,7 +289,7 @@ TEST(Output, FailedWriteLeavesTheTargetAndNoTemporaryFile) {
 }
 
 TEST(Output, DeletingTheInstanceBeforeWritingLeavesNothing) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     EngineHandle engine;
     ASSERT_TRUE(ImportDocument(engine.get(), Sample(scratch)));
     ASSERT_NE(pdfOpenOutputFileA(engine.get(), (scratch / "out.pdf").c_str()), 0);

@@ -97,7 +97,7 @@ TEST(Exports, InstanceWithoutDocumentFails) {
 }
 
 TEST(Exports, ArgumentsOutOfRangeFail) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     WriteSamplePdf(scratch / "sample.pdf");
     EngineHandle engine;
     void* inst = engine.get();

@@ -46,7 +46,7 @@ std::string Rebrand(const fs::path& input, const fs::path& output, const std::st
 }
 
 TEST(Instances, TwoThreadsRebrandAtOnce) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     WriteSamplePdf(scratch / "sample.pdf");
     std::vector<std::string> failures(2);
     std::vector<std::thread> threads;
@@ -80,7 +80,7 @@ int32_t FirstFontHandle(void* inst, int32_t page) {
 }
 
 TEST(Instances, FontHandlesLiveAsLongAsTheirInstance) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     WriteSamplePdf(scratch / "sample.pdf");
     EngineHandle first;
     EngineHandle second;

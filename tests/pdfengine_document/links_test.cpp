@@ -21,7 +21,7 @@ bool ImportThroughBinding(TPDF& pdf, const fs::path& input) {
 }
 
 TEST(Links, HandlesNumberEveryDictionaryEntryPageByPage) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     WriteSamplePdf(scratch / "sample.pdf");
     TPDF pdf(DYNAPDF_PATH);
     ASSERT_TRUE(ImportThroughBinding(pdf, scratch / "sample.pdf"));
@@ -46,7 +46,7 @@ TEST(Links, HandlesNumberEveryDictionaryEntryPageByPage) {
 }
 
 TEST(Links, ChangedLinksReadBackAsTheNewAddress) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     WriteSamplePdf(scratch / "sample.pdf");
     // Parentheses, backslashes and bytes outside ASCII must survive as the very same bytes.
     const std::string tricky = "https://user.example/a(b)\\c?q=\xC3\xA9&r=)(\\\\ \x01\xFF";

@@ -9,7 +9,7 @@ namespace enginetest {
 namespace {
 
 TEST(Templates, HandlesAreTheSameWhereverTheFormIsMet) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     WriteSamplePdf(scratch / "sample.pdf");
     const int outer = ResourceObjectNumber(scratch / "sample.pdf", 1, "/XObject", "/Fm0");
     EngineHandle engine;
@@ -45,7 +45,7 @@ TEST(Templates, HandlesAreTheSameWhereverTheFormIsMet) {
 }
 
 TEST(Templates, CyclicFormsStopAtTheNestingBound) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     WriteCyclicFormPdf(scratch / "cycle.pdf");
     EngineHandle engine;
     void* inst = engine.get();

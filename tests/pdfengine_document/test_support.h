@@ -7,31 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_folder.h"
+
 namespace enginetest {
 
-// A fresh folder per test, removed with everything in it afterwards.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-struct ToolResult {
-    int exitCode = -1;
-    std::string output;  // stdout, and stderr unless left out
-};
-// Runs a program with arguments (no shell involved) and collects what it prints.
-ToolResult RunTool(const std::vector<std::string>& argv, bool withStderr = true);
-
-std::string ReadBytes(const std::filesystem::path& file);
-void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
+// The shared helpers, under this namespace.
+using testsupport::ReadBytes;
+using testsupport::RunTool;
+using testsupport::ScratchFolder;
+using testsupport::ToolResult;
+using testsupport::WriteBytes;
 
 // Two pages with text in Helvetica, a form drawn on both pages (with a nested form), annotations
 // (page 1: a link with a destination, a text note, a non-dictionary entry; page 2: a link with a URI action,

@@ -39,7 +39,7 @@ double Width(void* inst, const std::u16string& text) {
 }
 
 TEST(Writing, MeasuredWidthIsTheDrawnAdvance) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     WriteSamplePdf(scratch / "sample.pdf");
     EngineHandle engine;
     void* inst = engine.get();
