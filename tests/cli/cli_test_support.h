@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/cli/process_runner.h"
+#include "tests/support/file_bytes.h"
 
 namespace cli_test {
 
@@ -26,10 +27,7 @@ inline ProcessResult Velmora(std::vector<std::string> args) {
 }
 
 inline std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return testsupport::ReadBytes(path);
 }
 
 // pdftotext's text with every run of white space read as one space.
