@@ -73,7 +73,7 @@ std::unordered_map<uint32_t, std::u16string> ProgramText(QPDFObjectHandle descen
 // The glyphs of the descendant's embedded program by CID; null when nothing is embedded.
 std::shared_ptr<CidGlyphSource> CidGlyphs(QPDFObjectHandle descendant, QPDFObjectHandle descriptor) {
     auto source = std::make_shared<CidGlyphSource>();
-    source->program = ProgramGlyphs::Open(descriptor);
+    source->program = EmbeddedProgram::Open(descriptor);
     if (!source->program) return nullptr;
     if (NameOf(descendant.getKey("/Subtype")) == "CIDFontType2") {
         QPDFObjectHandle map = descendant.getKey("/CIDToGIDMap");

@@ -13,6 +13,7 @@
 #include "pdfengine/cmap_parser.h"
 #include "pdfengine/font_decode_base.h"
 #include "pdfengine/font_decode_glyph_presence.h"
+#include "pdfengine/font_decode_program.h"
 
 namespace pdfengine {
 
@@ -40,7 +41,7 @@ class CidWidths {
 // of a CID-keyed program), for finding which codes written text can use. Needed only while the font is
 // built.
 struct CidGlyphSource {
-    std::unique_ptr<ProgramGlyphs> program;
+    std::unique_ptr<EmbeddedProgram> program;
     std::optional<std::string> cidToGidMap;  // /CIDToGIDMap stream data; nullopt: Identity
     bool cffCharset = false;                 // CID-keyed CFF: the charset maps CIDs to glyphs
 

@@ -183,4 +183,13 @@ std::u16string EmbeddedProgram::UnicodeOfGlyph(uint32_t glyph) const {
     return GlyphNameToUnicode(GlyphName(glyph));
 }
 
+bool EmbeddedProgram::Draws(uint32_t glyph, bool whiteSpace) const {
+    if (glyph == 0 || glyph >= GlyphCount()) return false;
+    if (FT_Load_Glyph(face_.get(), glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+        return false;
+    const FT_GlyphSlot slot = face_->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points > 0) return true;
+    return whiteSpace && slot->advance.x > 0;
+}
+
 }  // namespace pdfengine

@@ -1,6 +1,6 @@
 // A font program embedded in a PDF (/FontFile, /FontFile2, /FontFile3 of the font descriptor), opened
 // with FreeType for what text decoding needs from it: advances, glyph names, character maps and the
-// built-in encoding. Used while a font is loaded and then dropped.
+// built-in encoding while a font is loaded, and which glyphs it really draws for writing text with it.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,11 @@ class EmbeddedProgram {
     std::optional<double> Advance(uint32_t glyph) const;
     // Text of a glyph: what a Unicode cmap maps to it, else its name through the glyph list.
     std::u16string UnicodeOfGlyph(uint32_t glyph) const;
+    // True when glyph (not .notdef) has an outline; a glyph that stands for white space only needs an
+    // advance, since drawing it shows nothing anyway. Subsets keep glyph slots whose outlines were emptied
+    // (and Type 1 subsets drop glyphs altogether), so a glyph id alone does not say that written text will
+    // show.
+    bool Draws(uint32_t glyph, bool whiteSpace) const;
 
   private:
     EmbeddedProgram() = default;

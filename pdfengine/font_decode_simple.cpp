@@ -183,15 +183,13 @@ class WritableGlyphs {
             charProcs_ = DictionaryAt(font.dict, "/CharProcs");
         } else if (EmbeddedProgram::FormatOf(font.descriptor)) {
             embedded_ = true;
-            if (font.program) program_ = ProgramGlyphs::Open(font.descriptor);
         }
     }
 
     bool Draws(const std::string& name, std::optional<uint32_t> glyph, const std::u16string& text) const {
         if (font_.kind == SimpleKind::Type3)
             return !name.empty() && charProcs_.isDictionary() && charProcs_.getKey("/" + name).isStream();
-        if (embedded_)
-            return program_ && font_.program && glyph && program_->Draws(*glyph, IsSpaceText(text));
+        if (embedded_) return font_.program && glyph && font_.program->Draws(*glyph, IsSpaceText(text));
         return !name.empty() && name != ".notdef";
     }
 
@@ -199,7 +197,6 @@ class WritableGlyphs {
     const SimpleFontSource& font_;
     mutable QPDFObjectHandle charProcs_;
     bool embedded_ = false;
-    std::unique_ptr<ProgramGlyphs> program_;
 };
 
 int32_t FontKindOf(const SimpleFontSource& font) {
