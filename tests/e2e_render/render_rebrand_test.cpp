@@ -184,7 +184,7 @@ TEST_P(RebrandRenderTest, OnlyTheChangedLineChangesAndItsRestFollowsTheNewText) 
         EXPECT_NEAR(after[newAt].Bounds.XMin, oldFirst.Bounds.XMin, kPositionTolerance);
         const size_t newEnd = newAt + newWords.size();
         ASSERT_EQ(after.size() - newEnd, before.size() - oldEnd) << "the words behind the match changed";
-        bool fixed = false;
+        bool placedOnItsOwn = false;
         for (size_t k = 0; k < before.size() - oldEnd; ++k) {
             const Word& was = before[oldEnd + k];
             const Word& is = after[newEnd + k];
@@ -192,11 +192,11 @@ TEST_P(RebrandRenderTest, OnlyTheChangedLineChangesAndItsRestFollowsTheNewText) 
             const Word& isPrevious = after[newEnd + k - 1];
             SCOPED_TRACE("word \"" + was.Text + "\"");
             ASSERT_EQ(is.Text, was.Text);
-            fixed = fixed || was.Text == c.fixedTail;
+            placedOnItsOwn = placedOnItsOwn || was.Text == c.fixedTail;
             EXPECT_NEAR(is.Bounds.YMax, was.Bounds.YMax, kPositionTolerance) << "off the baseline";
             EXPECT_GE(is.Bounds.XMin, isPrevious.Bounds.XMax - 0.1)
                 << "overlaps \"" << isPrevious.Text << "\"";
-            if (fixed) {
+            if (placedOnItsOwn) {
                 EXPECT_NEAR(is.Bounds.XMin, was.Bounds.XMin, kPositionTolerance) << "moved";
             } else {
                 EXPECT_NEAR(is.Bounds.XMin - isPrevious.Bounds.XMax,
