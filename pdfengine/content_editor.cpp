@@ -4,6 +4,7 @@
 #include "pdfengine/content_editor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -98,6 +99,15 @@ bool ContentEditor::NextRecord(TPDFStack& stack) {
     return true;
 }
 
+TextSpacing ContentEditor::CurrentSpacing() const {
+    const Impl& d = *impl_;
+    if (!d.current) return {};
+    const TextRecord& record = d.content.records[*d.current];
+    // A spacing no viewer could lay out (infinite, not a number) would make measuring and drawing disagree.
+    auto finite = [](double value) { return std::isfinite(value) ? value : 0.0; };
+    return {finite(record.charSpacing), finite(record.wordSpacing)};
+}
+
 const std::vector<QPDFObjectHandle>& ContentEditor::Templates() {
     try {
         impl_->EnsureRead();
@@ -131,7 +141,11 @@ bool ContentEditor::WriteText(const Matrix& m, std::u16string_view text, const T
             const std::vector<PlacedGlyph> run(glyphs.begin() + first, glyphs.begin() + last);
             const FaceId face = glyphs[first].face;
             QPDFObjectHandle font = d.embedded.FontObject(face);
-            runs.push_back({d.fontNames->NameFor(font), d.embedded.Encode(face, run)});
+            WrittenRun written{d.fontNames->NameFor(font), d.embedded.Encode(face, run), {}};
+            // Two bytes a glyph.
+            for (size_t i = 0; i < run.size(); ++i)
+                written.wordBreaks.insert(written.wordBreaks.end(), CountSpaces(run[i].text), 2 * (i + 1));
+            runs.push_back(std::move(written));
             first = last;
         }
         d.written += WrittenTextOperators(m, runs, state);
@@ -142,13 +156,14 @@ bool ContentEditor::WriteText(const Matrix& m, std::u16string_view text, const T
 }
 
 bool ContentEditor::WriteEncodedText(const Matrix& m, QPDFObjectHandle fontObject, const std::string& bytes,
-                                     const TextWriteState& state) {
+                                     const TextWriteState& state,
+                                     const std::vector<std::size_t>& wordBreaks) {
     Impl& d = *impl_;
     if (!fontObject.isIndirect()) return false;
     try {
         if (bytes.empty()) return true;
         if (!d.fontNames) d.fontNames.emplace(d.owner, d.isPage);
-        d.written += WrittenTextOperators(m, {{d.fontNames->NameFor(fontObject), bytes}}, state);
+        d.written += WrittenTextOperators(m, {{d.fontNames->NameFor(fontObject), bytes, wordBreaks}}, state);
         return true;
     } catch (const std::exception&) {
         return false;

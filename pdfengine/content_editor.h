@@ -2,27 +2,27 @@
 // it draws, removal of text, written text, and the flush that stores the changes.
 #pragma once
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "pdflib/pdf_records.h"
 #include "pdfengine/font_decoder.h"
 #include "pdfengine/font_embedding.h"
 #include "pdfengine/system_fonts.h"
+#include "pdflib/pdf_records.h"
 
 namespace pdfengine {
 
 // Supplies the decoded font and its process-wide handle (for fntGetFont) for a font dictionary; the
 // document caches both per font object.
 class FontProvider {
-public:
+  public:
     virtual ~FontProvider() = default;
     virtual std::pair<std::shared_ptr<const DecodedFont>, int32_t> FontFor(QPDFObjectHandle fontDict) = 0;
 };
@@ -32,6 +32,12 @@ struct DocumentFont {
     QPDFObjectHandle object;  // the indirect font dictionary
     std::shared_ptr<const DecodedFont> font;
     int32_t handle = 0;  // its fntGetFont handle
+};
+
+// Character and word spacing (Tc, Tw), in text-space units before horizontal scaling.
+struct TextSpacing {
+    double charSpacing = 0;
+    double wordSpacing = 0;
 };
 
 // The state of text written next (pdfSetFont*, pdfSetFill*/Stroke*, pdfSetTextDrawMode, pdfChangeFontSize).
@@ -46,12 +52,16 @@ struct TextWriteState {
     int32_t strokeSpace = 0;
     uint32_t strokeColor = 0;
     int32_t drawMode = 0;
+    // The spacing of the text record read last, so that text written back keeps it: each glyph advances by
+    // charSpacing more, each U+0020 by wordSpacing more.
+    TextSpacing spacing;
 };
 
 class ContentEditor {
-public:
+  public:
     // owner is a page object (isPage) or a form XObject stream.
-    ContentEditor(QPDF& pdf, QPDFObjectHandle owner, bool isPage, FontProvider& fonts, EmbeddedFonts& embedded);
+    ContentEditor(QPDF& pdf, QPDFObjectHandle owner, bool isPage, FontProvider& fonts,
+                  EmbeddedFonts& embedded);
     ~ContentEditor();
     ContentEditor(const ContentEditor&) = delete;
     ContentEditor& operator=(const ContentEditor&) = delete;
@@ -62,6 +72,8 @@ public:
     // there is none, returns false, and on the very first read leaves TextPresent zero. Pieces and texts
     // stay valid until the next call.
     bool NextRecord(TPDFStack& stack);
+    // Tc and Tw of the record last delivered; zero when none is.
+    TextSpacing CurrentSpacing() const;
 
     // The form XObjects this content draws with Do, in order of first use.
     const std::vector<QPDFObjectHandle>& Templates();
@@ -76,8 +88,10 @@ public:
 
     // Queues bytes shown with an existing font object of the document, drawn at m with state (its face is
     // not used): the font gets the name this content's resources already give it, else a fresh one.
+    // wordBreaks: the byte offsets after which word spacing applies, one per U+0020 of the glyph ending
+    // there.
     bool WriteEncodedText(const Matrix& m, QPDFObjectHandle fontObject, const std::string& bytes,
-                          const TextWriteState& state);
+                          const TextWriteState& state, const std::vector<std::size_t>& wordBreaks = {});
 
     // Stores removals and written text in the content (a page's content shared with another page is
     // copied; a form is changed in place). True also when there was nothing to store.
@@ -85,7 +99,7 @@ public:
 
     QPDFObjectHandle Owner() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

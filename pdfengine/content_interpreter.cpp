@@ -350,6 +350,8 @@ class Interpreter : public ContentOperatorSink {
         record.end = op.end;
         record.fontSize = text.fontSize;
         record.horizontalScale = text.horizontalScale;
+        record.charSpacing = text.charSpacing;
+        record.wordSpacing = text.wordSpacing;
         record.fontResourceName = text.font.resourceName;
         if (kind == ShowOperator::DoubleQuote) {
             const ContentOperand* first = Last(op, 3);

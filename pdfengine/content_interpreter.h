@@ -41,6 +41,8 @@ struct TextRecord {
     std::vector<double> pieceAdvance;
     double fontSize = 0;
     double horizontalScale = 1;
+    double charSpacing = 0;  // Tc and Tw at the operator (after the operands of ")
+    double wordSpacing = 0;
     std::string fontResourceName;  // empty when the font came from gs
 };
 

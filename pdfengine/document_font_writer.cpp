@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pdfengine/font_registry.h"
+#include "pdfengine/written_text.h"
 
 namespace pdfengine {
 
@@ -68,12 +69,28 @@ std::optional<DocumentFontRun> ChooseDocumentFont(const TextWriteState& state, s
     return std::nullopt;
 }
 
-double DocumentRunWidth(const DocumentFontRun& run, double fontSize) {
+std::vector<std::size_t> DocumentRunWordBreaks(const DocumentFontRun& run) {
+    std::vector<DecodedGlyph> glyphs;
+    run.font->font->Decode(run.bytes, glyphs);
+    std::vector<std::size_t> breaks;
+    std::size_t offset = 0;
+    for (const DecodedGlyph& glyph : glyphs) {
+        offset += static_cast<std::size_t>(std::max(glyph.byteCount, 0));
+        breaks.insert(breaks.end(), CountSpaces(glyph.text), offset);
+    }
+    return breaks;
+}
+
+double DocumentRunWidth(const DocumentFontRun& run, double fontSize, const TextSpacing& spacing) {
     std::vector<DecodedGlyph> glyphs;
     run.font->font->Decode(run.bytes, glyphs);
     double width = 0;
-    for (const DecodedGlyph& glyph : glyphs) width += glyph.width;
-    return width * fontSize;
+    std::size_t spaces = 0;
+    for (const DecodedGlyph& glyph : glyphs) {
+        width += glyph.width;
+        spaces += CountSpaces(glyph.text);
+    }
+    return width * fontSize + SpacingWidth(spacing, glyphs.size(), spaces, fontSize);
 }
 
 }  // namespace pdfengine

@@ -5,6 +5,7 @@
 // mixes two fonts, and writing and measuring make the same decision for the same text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <qpdf/QPDF.hh>
@@ -44,8 +45,12 @@ struct DocumentFontRun {
 // none does (or there is none).
 std::optional<DocumentFontRun> ChooseDocumentFont(const TextWriteState& state, std::u16string_view text);
 
-// The advance of run at fontSize: the sum of its glyphs' widths, exactly what a viewer advances for text
-// written with no character or word spacing and 100% horizontal scaling.
-double DocumentRunWidth(const DocumentFontRun& run, double fontSize);
+// The byte offsets in run.bytes after which word spacing applies (the end of each glyph standing for U+0020,
+// once per U+0020), for the written text's operators.
+std::vector<std::size_t> DocumentRunWordBreaks(const DocumentFontRun& run);
+
+// The advance of run at fontSize with spacing: the sum of its glyphs' widths, charSpacing per glyph and
+// wordSpacing per U+0020, exactly what a viewer advances for the text as written (100% horizontal scaling).
+double DocumentRunWidth(const DocumentFontRun& run, double fontSize, const TextSpacing& spacing);
 
 }  // namespace pdfengine

@@ -110,6 +110,7 @@ bool EngineInstance::EditPage(int32_t page) {
     const std::vector<QPDFObjectHandle>& pages = document_->Pdf().getAllPages();
     if (page < 1 || static_cast<std::size_t>(page) > pages.size()) return false;
     if (!contents_.empty()) CloseContents(true);
+    writeState_.spacing = {};  // no record of the new content read yet
     auto editor = std::make_unique<ContentEditor>(document_->Pdf(), pages[static_cast<std::size_t>(page - 1)],
                                                   true, fonts_, *embedded_);
     contents_.push_back({std::move(editor), -1});
@@ -154,6 +155,7 @@ bool EngineInstance::PushTemplate(QPDFObjectHandle form) {
     // Bounded so that forms drawing each other in a cycle cannot make the stack grow without end.
     if (contents_.size() > kMaxOpenTemplates) return false;
     if (!form.isIndirect() || !IsFormXObject(form)) return false;
+    writeState_.spacing = {};  // no record of the new content read yet
     auto editor = std::make_unique<ContentEditor>(document_->Pdf(), form, false, fonts_, *embedded_);
     contents_.push_back({std::move(editor), form.getObjectID()});
     return true;

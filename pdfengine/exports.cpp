@@ -17,6 +17,7 @@
 #include "pdfengine/font_registry.h"
 #include "pdfengine/system_fonts.h"
 #include "pdfengine/unicode_utf16.h"
+#include "pdfengine/written_text.h"
 #include "pdflib/dynapdf_exports.h"
 
 using pdfengine::EngineInstance;
@@ -240,6 +241,8 @@ DYNAPDF_API int32_t pdfChangeLinkAnnot(void* inst, int32_t handle, const char* u
 DYNAPDF_API int32_t pdfInitStack(void* inst, TPDFStack* stack) {
     return WithInstance(inst, 0, [&](EngineInstance& instance) {
         pdfengine::ContentEditor* content = instance.OpenContent();
+        // Until a record is read, text is written without spacing.
+        instance.WriteState().spacing = {};
         if (content == nullptr || stack == nullptr) return 0;
         return Bool(content->InitStack(*stack));
     });
@@ -249,7 +252,10 @@ DYNAPDF_API int32_t pdfGetPageText(void* inst, TPDFStack* stack) {
     return WithInstance(inst, 0, [&](EngineInstance& instance) {
         pdfengine::ContentEditor* content = instance.OpenContent();
         if (content == nullptr || stack == nullptr) return 0;
-        return Bool(content->NextRecord(*stack));
+        if (!content->NextRecord(*stack)) return 0;
+        // Text written next (the record's own characters among it) keeps the record's spacing.
+        instance.WriteState().spacing = content->CurrentSpacing();
+        return 1;
     });
 }
 
@@ -369,7 +375,8 @@ DYNAPDF_API int32_t pdfWriteTextMatrixExW(void* inst, const Matrix* m, const uin
         if (len == 0) return 1;
         if (std::optional<pdfengine::DocumentFontRun> run =
                 pdfengine::ChooseDocumentFont(state, Utf16(text, len)))
-            return Bool(content->WriteEncodedText(*m, run->font->object, run->bytes, state));
+            return Bool(content->WriteEncodedText(*m, run->font->object, run->bytes, state,
+                                                  pdfengine::DocumentRunWordBreaks(*run)));
         return Bool(content->WriteText(*m, Utf16(text, len), state));
     });
 }
@@ -380,8 +387,8 @@ DYNAPDF_API double pdfGetTextWidthExW(void* inst, const uint16_t* text, int32_t 
         if (text == nullptr || len <= 0 || state.face < 0) return 0.0;
         if (std::optional<pdfengine::DocumentFontRun> run =
                 pdfengine::ChooseDocumentFont(state, Utf16(text, len)))
-            return pdfengine::DocumentRunWidth(*run, state.fontSize);
-        return pdfengine::MeasureText(state.face, Utf16(text, len)) * state.fontSize;
+            return pdfengine::DocumentRunWidth(*run, state.fontSize, state.spacing);
+        return pdfengine::WrittenWidth(state.face, Utf16(text, len), state.fontSize, state.spacing);
     });
 }
 
