@@ -11,14 +11,8 @@ namespace {
 
 const QColor kPaleYellow(255, 255, 221);
 
-class WindowEditTest : public WindowTest {
+class WindowEditTest : public LoadedDemoWindowTest {
   protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        CopyDemoPackage();
-        CreateWindow();
-        Load();
-    }
     // Shows the list (both share one place) and gives it the keyboard.
     VariableListView& Showing(VariableListView* list) {
         FullList()->setVisible(list == FullList());

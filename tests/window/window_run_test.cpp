@@ -25,14 +25,8 @@ std::string UncompressedPdf(const std::string& path) {
     return ReadAll(plain);
 }
 
-class WindowRunTest : public WindowTest {
+class WindowRunTest : public LoadedDemoWindowTest {
   protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        CopyDemoPackage();
-        CreateWindow();
-        Load();
-    }
     // Unique-list rows of the demo, in order.
     enum DemoKey { kName, kCompany, kSite, kMail, kAffiliate };
 };

@@ -6,14 +6,8 @@ namespace {
 const QString kSwitchWarning = QStringLiteral(
     "Change this feature will clean your variables values!\r\n Are you agree to continue with this action?");
 
-class WindowSwitchTest : public WindowTest {
+class WindowSwitchTest : public LoadedDemoWindowTest {
   protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        CopyDemoPackage();
-        CreateWindow();
-        Load();
-    }
     static bool AllEmpty(const VariableListView& list) {
         for (const QString& value : CustomValues(list))
             if (!value.isEmpty()) return false;

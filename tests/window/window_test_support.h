@@ -92,5 +92,16 @@ class WindowTest : public ::testing::Test {
     std::unique_ptr<TfrmMain> window;
 };
 
+// The window on a copy of the demo package, loaded.
+class LoadedDemoWindowTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        CopyDemoPackage();
+        CreateWindow();
+        Load();
+    }
+};
+
 // pdftotext's text of a PDF (empty when it cannot be read).
 std::string PdfText(const std::string& path);
