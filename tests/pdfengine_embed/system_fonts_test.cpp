@@ -56,6 +56,22 @@ struct FindCase {
     std::vector<std::string> acceptedFiles;  // empty: no face
 };
 
+// Each case's face is one of its accepted files, or there is none; what names the kind of name in traces.
+void ExpectFaces(const std::vector<FindCase>& cases, const char* what) {
+    for (const FindCase& c : cases) {
+        SCOPED_TRACE(std::string(what) + " \"" + c.family + "\" style " + std::to_string(c.style));
+        const std::optional<FaceId> face = FindSystemFace(c.family, c.style);
+        if (c.acceptedFiles.empty()) {
+            EXPECT_FALSE(face.has_value()) << FileNameOf(*face);
+            continue;
+        }
+        ASSERT_TRUE(face.has_value());
+        EXPECT_NE(std::find(c.acceptedFiles.begin(), c.acceptedFiles.end(), FileNameOf(*face)),
+                  c.acceptedFiles.end())
+            << FileNameOf(*face);
+    }
+}
+
 TEST(FindSystemFace, AcceptsTheFamilyOrADeclaredMetricAlias) {
     const std::vector<FindCase> cases = {
         {"Arial", StyleRegular, {"LiberationSans-Regular.ttf"}},
@@ -93,18 +109,7 @@ TEST(FindSystemFace, AcceptsTheFamilyOrADeclaredMetricAlias) {
          {}},  // control character
         {"Arial\n", StyleRegular, {}},
     };
-    for (const FindCase& c : cases) {
-        SCOPED_TRACE(std::string("family \"") + c.family + "\" style " + std::to_string(c.style));
-        const std::optional<FaceId> face = FindSystemFace(c.family, c.style);
-        if (c.acceptedFiles.empty()) {
-            EXPECT_FALSE(face.has_value()) << FileNameOf(*face);
-            continue;
-        }
-        ASSERT_TRUE(face.has_value());
-        EXPECT_NE(std::find(c.acceptedFiles.begin(), c.acceptedFiles.end(), FileNameOf(*face)),
-                  c.acceptedFiles.end())
-            << FileNameOf(*face);
-    }
+    ExpectFaces(cases, "family");
 }
 
 // Base font names of PDFs are PostScript names: the face of exactly that name, else the family and style
@@ -144,18 +149,7 @@ TEST(FindSystemFace, ReadsPostscriptNames) {
         {"Arial-", StyleRegular, {}},
         {"MT", StyleRegular, {}},
     };
-    for (const FindCase& c : cases) {
-        SCOPED_TRACE(std::string("name \"") + c.family + "\" style " + std::to_string(c.style));
-        const std::optional<FaceId> face = FindSystemFace(c.family, c.style);
-        if (c.acceptedFiles.empty()) {
-            EXPECT_FALSE(face.has_value()) << FileNameOf(*face);
-            continue;
-        }
-        ASSERT_TRUE(face.has_value());
-        EXPECT_NE(std::find(c.acceptedFiles.begin(), c.acceptedFiles.end(), FileNameOf(*face)),
-                  c.acceptedFiles.end())
-            << FileNameOf(*face);
-    }
+    ExpectFaces(cases, "name");
 }
 
 TEST(FindSystemFace, OneIdPerFaceAndTheFaceFileDescribesIt) {
