@@ -14,6 +14,7 @@
 #include "pdfengine/content_editor.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/utf_text.h"
 
 namespace contenttest {
 
@@ -92,8 +93,8 @@ struct ReadRecord {
 };
 std::vector<ReadRecord> ReadAll(pdfengine::ContentEditor& editor);
 
-std::string Utf8(const std::u16string& text);
-std::u16string Utf16(const std::string& utf8);
+using testsupport::Utf16;
+using testsupport::Utf8;
 
 // A page rendered by pdftoppm in gray at 144 dpi.
 struct GrayImage {
