@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/scratch_folder.h"
+#include "tests/support/utf_text.h"
 
 namespace docfontstest {
 
@@ -34,7 +35,7 @@ GrayImage Render(const std::filesystem::path& pdf, int page, int dpi);
 // Pixels whose gray values differ by more than 96 (of 255); images of different sizes differ everywhere.
 long DifferingPixels(const GrayImage& a, const GrayImage& b);
 
-std::string Utf8(const std::u16string& text);
-std::u16string Utf16(const std::string& utf8);
+using testsupport::Utf16;
+using testsupport::Utf8;
 
 }  // namespace docfontstest
