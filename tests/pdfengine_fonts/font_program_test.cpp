@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "font_test_support.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -20,11 +19,9 @@ constexpr const char* kNimbusSansType1 = "/usr/share/fonts/type1/urw-base35/Nimb
 constexpr const char* kNimbusSansOpenType = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream data;
-    data << in.rdbuf();
-    if (data.str().empty()) ADD_FAILURE() << "cannot read " << path;
-    return data.str();
+    std::string data = testsupport::ReadBytes(path);
+    if (data.empty()) ADD_FAILURE() << "cannot read " << path;
+    return data;
 }
 
 uint32_t BigEndian(const std::string& data, size_t pos, int bytes) {
