@@ -71,6 +71,7 @@ void CPDFEditText::TakeGapSpace(int32_t pieceIndex) {
 
 void CPDFEditText::RunBreak() {
     Restart();
+    AfterSpace = false;
     LastMatrix = CurMatrix;
     MatrixInvert(LastMatrix);
     NewRun = true;
@@ -102,6 +103,7 @@ void CPDFEditText::ScanContent() {
     LastY = 0.0;
     RecordNo = 0;
     NewRun = true;
+    AfterSpace = false;
     Restart();
 
     HaveMore = PDF.GetPageText(Stack);
@@ -125,6 +127,7 @@ void CPDFEditText::ScanContent() {
         LocateRecord(CurMatrix, x, y);
         if (IsSingular(CurMatrix)) {
             Restart();
+            AfterSpace = false;
             NewRun = true;
             previousAngle = NoRunAngle;
             ++RecordNo;
@@ -140,8 +143,9 @@ void CPDFEditText::ScanContent() {
             } else if (gap > threshold) {
                 if (gap > 6.0 * threshold) {
                     RunBreak();
-                } else {
+                } else if (!AfterSpace) {
                     TakeGapSpace(-1);
+                    AfterSpace = true;
                 }
             } else if (gap < -threshold) {
                 RunBreak();
@@ -161,9 +165,13 @@ void CPDFEditText::MatchPieces() {
     const float halfSpace = -Stack.SpaceWidth / 2.0f;
     for (int32_t k = 0; k < Stack.PieceCount; ++k) {
         const TPDFPiece& piece = Stack.Pieces[k];
-        if (piece.Advance < halfSpace) TakeGapSpace(k);
+        if (piece.Advance < halfSpace && !AfterSpace) {
+            TakeGapSpace(k);
+            AfterSpace = true;
+        }
         for (int32_t i = 0; i < piece.Length; ++i) {
             const char16_t ch = piece.Text[i];
+            AfterSpace = ch == Space || ch == NoBreakSpace;
             const char16_t wanted = SearchText[SearchPos];
             if (ch == wanted || (ch == NoBreakSpace && wanted == Space) ||
                 (ch == SoftHyphen && wanted == HyphenMinus)) {

@@ -56,8 +56,9 @@ class CPDFEditText {
     void WriteSkippingOwed(Matrix& m, const TPDFPiece& piece, int32_t from, int32_t to);
     void WriteOwedPieces(Matrix& m, int32_t firstPiece, int32_t endPiece);
     int32_t SkipMatched(const uint16_t* text, int32_t count);
-    void ApplyAdvance(Matrix& m, float halfSpace, float advance);
-    void ApplyAdvanceWrap(Matrix& m, float halfSpace, float advance);
+    void ApplyAdvance(Matrix& m, float halfSpace, const TPDFPiece& piece);
+    void ApplyAdvanceWrap(Matrix& m, float halfSpace, const TPDFPiece& piece);
+    bool AdvanceBelongsToMatch(const TPDFPiece& piece) const;
     void ApplyGap(Matrix& m, double gap, double threshold);
     void ConsumeGapSpace(double x, double y, double threshold);
     void AdvanceMatrix(Matrix& m, double width);
@@ -83,6 +84,9 @@ class CPDFEditText {
     Matrix OutMatrix{};
     Matrix Shift{1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
     bool NewRun = true;
+    // True while the text just read ends with a space (a space or no-break space character, or a gap
+    // taken as one): a gap right behind it is the same word break, not a second space.
+    bool AfterSpace = false;
     TPDF& PDF;
     int32_t RecordNo = 0;
 

@@ -96,10 +96,12 @@ int32_t CPDFEditText::RewriteMatch(int32_t index, const TextMatch& match) {
         if (other.PieceIndex <= pieceNo) throw AppError("-1");  // the search never records such an order
         const TPDFPiece& piece = PieceOf(other);
         for (int32_t k = pieceNo + 1; k < other.PieceIndex; ++k) {
-            ApplyAdvanceWrap(CurMatrix, halfSpace, Stack.Pieces[k].Advance);
+            ApplyAdvanceWrap(CurMatrix, halfSpace, Stack.Pieces[k]);
             WritePieceRest(CurMatrix, Stack.Pieces[k], 0);
         }
-        if (other.CharIndex >= 0 && SearchText[SearchPos] != Space) AdvanceMatrix(CurMatrix, -piece.Advance);
+        if (other.CharIndex >= 0 && SearchText[SearchPos] != Space && !AdvanceBelongsToMatch(piece)) {
+            AdvanceMatrix(CurMatrix, -piece.Advance);
+        }
         pieceNo = other.PieceIndex;
         next = WriteMatchPiece(CurMatrix, next, lastIndex, piece);
     }
@@ -107,10 +109,10 @@ int32_t CPDFEditText::RewriteMatch(int32_t index, const TextMatch& match) {
     for (int32_t k = pieceNo + 1; k < Stack.PieceCount; ++k) {
         const TPDFPiece& piece = Stack.Pieces[k];
         if (severalInRecord || atRecordGap) {
-            ApplyAdvanceWrap(CurMatrix, halfSpace, piece.Advance);
+            ApplyAdvanceWrap(CurMatrix, halfSpace, piece);
             WritePieceRest(CurMatrix, piece, 0);
         } else {
-            ApplyAdvance(CurMatrix, halfSpace, piece.Advance);
+            ApplyAdvance(CurMatrix, halfSpace, piece);
             if (MatchOwesCharacters()) {
                 const int32_t s = SkipMatched(piece.Text, piece.Length);
                 WriteText(CurMatrix, piece.Text + s, piece.Length - s);
@@ -184,7 +186,7 @@ void CPDFEditText::WritePieceRest(Matrix& m, const TPDFPiece& piece, int32_t fro
 void CPDFEditText::WriteOwedPieces(Matrix& m, int32_t firstPiece, int32_t endPiece) {
     const float halfSpace = -Stack.SpaceWidth / 2.0f;
     for (int32_t k = firstPiece; k < endPiece; ++k) {
-        ApplyAdvance(m, halfSpace, Stack.Pieces[k].Advance);
+        ApplyAdvance(m, halfSpace, Stack.Pieces[k]);
         WritePieceRest(m, Stack.Pieces[k], 0);
     }
 }
@@ -276,7 +278,7 @@ int32_t CPDFEditText::ContinueMatch(int32_t next, const TextMatch& last) {
         CurMatrix = OutMatrix;
         WriteOwedPieces(CurMatrix, 0, matchPiece);
         if (k > 0 && nextMatch->CharIndex >= 0) {
-            ApplyAdvance(CurMatrix, -Stack.SpaceWidth / 2.0f, Stack.Pieces[k].Advance);
+            ApplyAdvance(CurMatrix, -Stack.SpaceWidth / 2.0f, Stack.Pieces[k]);
         }
     } else if (k > 0) {
         PieceOf(*nextMatch);
@@ -309,20 +311,27 @@ void CPDFEditText::AdvanceMatrix(Matrix& m, double width) {
     m = MatrixMultiply(m, Shift);
 }
 
-void CPDFEditText::ApplyAdvance(Matrix& m, float halfSpace, float advance) {
-    if (advance < halfSpace && SearchText[SearchPos] == Space) {
+// The advance before a piece whose first character the match still owes lies between two replaced
+// characters (kerning inside the old text): it goes with them, so the text behind the new value keeps its
+// own distance instead of moving by the old word's kerning.
+bool CPDFEditText::AdvanceBelongsToMatch(const TPDFPiece& piece) const {
+    return MatchOwesCharacters() && piece.Length > 0 && piece.Text[0] == SearchText[SearchPos];
+}
+
+void CPDFEditText::ApplyAdvance(Matrix& m, float halfSpace, const TPDFPiece& piece) {
+    if (piece.Advance < halfSpace && SearchText[SearchPos] == Space) {
         ++SearchPos;  // the gap stood for a matched space
-    } else {
-        AdvanceMatrix(m, -advance);
+    } else if (!AdvanceBelongsToMatch(piece)) {
+        AdvanceMatrix(m, -piece.Advance);
     }
 }
 
-void CPDFEditText::ApplyAdvanceWrap(Matrix& m, float halfSpace, float advance) {
-    if (advance < halfSpace && SearchText[SearchPos] == Space) {
+void CPDFEditText::ApplyAdvanceWrap(Matrix& m, float halfSpace, const TPDFPiece& piece) {
+    if (piece.Advance < halfSpace && SearchText[SearchPos] == Space) {
         ++SearchPos;
         if (SearchText[SearchPos] == 0) SearchPos = 0;
-    } else {
-        AdvanceMatrix(m, -advance);
+    } else if (!AdvanceBelongsToMatch(piece)) {
+        AdvanceMatrix(m, -piece.Advance);
     }
 }
 

@@ -214,11 +214,9 @@ const RenderCase kCases[] = {
     {"ghostscript_type3", CORPUS_DIR "/ghostscript-type3.pdf", 1, "Amelia Hart", "Mira Solano-Whitfield", "",
      ""},
     {"reportlab_forms", CORPUS_DIR "/reportlab-forms.pdf", 1, "tax season", "Mira Solano-Whitfield", "", ""},
-    // [(W) 80 (A) 90 (VE) -250 (Tide) ...] TJ: the kerning numbers between the matched letters are still
-    // applied after the new text, so "Tidewater" starts 170/1000 em (1.87 pt) too early and touches it.
-    {"qpdf_multistream", CORPUS_DIR "/qpdf-multistream.pdf", 1, "WAVE", "Mira Solano-Whitfield", "",
-     "known fault in the text engine: the TJ numbers inside the replaced text are added to the new text's "
-     "advance, so the rest of the run moves left by their sum (here 1.87 pt: \"Ada\" touches \"Tidewater\")"},
+    // [(W) 80 (A) 90 (VE) -250 (Tide) ...] TJ: the kerning between the matched letters goes with them, so
+    // "Tidewater" keeps its distance behind the new text.
+    {"qpdf_multistream", CORPUS_DIR "/qpdf-multistream.pdf", 1, "WAVE", "Mira Solano-Whitfield", "", ""},
     // The footer form of the demo package, drawn on every page; the page number beside it is the page's.
     {"demo_footer", SAMPLES_DIR "/file.dat", 2, "Brightfield Media", "Mira Solano Consulting", "Page", ""},
 };

@@ -55,6 +55,18 @@ TEST_F(ReplaceTest, TheRestOfTheRunFollowsTheNewText) {
          1, "Dear B, welcome[1.6]next"},
         {"a gap that is no space is kept", Line({{u"Dear Bob", 0}, {u"!", 1.0}}), u"Bob", u"Roberta", 1,
          "Dear Roberta[1.0]!"},
+        {"kerning inside the match goes with it",
+         {Record(0, 100, {Piece(u"W"), Piece(u"A", 0.08f), Piece(u"VE", 0.09f), Piece(u"Tide", -0.2f)})},
+         u"WAVE",
+         u"Ada",
+         1,
+         "Ada[2.4]Tide"},
+        {"spacing after a space in the matched text",
+         {Record(0, 100, {Piece(u"Spaced "), Piece(u"out", -0.3f), Piece(u" for", 0)})},
+         u"Spaced out",
+         u"Wide",
+         1,
+         "Wide for"},
         {"a match over two touching records", Line({{u"Hel", 0}, {u"lo there", 0}}), u"Hello", u"Bye", 1,
          "Bye there"},
         {"a match over two records with a small gap", Line({{u"Hel", 0}, {u"lo there", 1.0}}), u"Hello",
@@ -175,7 +187,7 @@ TEST_F(ReplaceTest, SeveralMatchesInOneRecord) {
          u"John",
          u"Al",
          2,
-         "Al[0.6], Al[0.6]!"},  // the kerning inside a match stays, behind its new text
+         "Al, Al!"},  // the kerning inside a match goes with the replaced characters
         {"a match at the record gap, then one in the same record", Line({{u"Hi", 0}, {u"Tom Tom", 1.6}}),
          u" Tom", u" Al", 2, "Hi Al Al"},
     };
