@@ -15,6 +15,7 @@
 #include "pdflib/dynapdf.h"
 #include "platform/app_error.h"
 #include "tests/app_run/stub_engine_control.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -73,13 +74,6 @@ bool Contains(const std::vector<std::string>& calls, const std::string& prefix) 
         if (c.compare(0, prefix.size(), prefix) == 0) return true;
     }
     return false;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 class RebrandRunTest : public ::testing::Test {
@@ -155,7 +149,8 @@ TEST_F(RebrandRunTest, CompleteRunReportsEveryStepAndWritesTheValues) {
                                                     "pdfCloseFile",
                                                     "pdfDeletePDF"};
     EXPECT_EQ(RunCalls(stub_.Log()), expectedCalls);
-    EXPECT_EQ(ReadFile(Output()), "rebranded\ntext 1 Velmora Ltd\nlink 3 http://acme.example/?ref=me42\n");
+    EXPECT_EQ(testsupport::ReadBytes(Output()),
+              "rebranded\ntext 1 Velmora Ltd\nlink 3 http://acme.example/?ref=me42\n");
     EXPECT_EQ(TPDF::InstanceCount(), 0);
 }
 
@@ -191,7 +186,7 @@ TEST_P(FailedRunTest, EndsWithItsMessageAndKeepsTheOldFile) {
         EXPECT_FALSE(Contains(calls, c.absentCall)) << c.absentCall;
     }
     EXPECT_EQ(TPDF::InstanceCount(), 0);
-    EXPECT_EQ(ReadFile(Output()), "old");
+    EXPECT_EQ(testsupport::ReadBytes(Output()), "old");
 }
 
 const FailedRunCase kFailedRuns[] = {
@@ -246,7 +241,7 @@ TEST_F(RebrandRunTest, FailedDeleteAtTheEndGoesToTheCallerAndKeepsTheWrittenFile
     EXPECT_EQ(progress_.Events.back(), "gauge 1/1");  // status and gauge of the replacement loop stay
     EXPECT_EQ(CountOf(RunCalls(stub_.Log()), "pdfDeletePDF"), 1);
     EXPECT_EQ(TPDF::InstanceCount(), 0);
-    EXPECT_EQ(ReadFile(Output()), "rebranded\ntext 1 Zed\n");
+    EXPECT_EQ(testsupport::ReadBytes(Output()), "rebranded\ntext 1 Zed\n");
 }
 
 TEST_F(RebrandRunTest, PreviewDeletesItsTargetBeforeTheRunSavingDoesNot) {
@@ -314,7 +309,7 @@ TEST_F(RebrandRunTest, TextNotOnItsPageChangesNothing) {
     EXPECT_TRUE(result.Written);
     EXPECT_EQ(result.Status, "Process complete!");
     EXPECT_FALSE(Contains(RunCalls(stub_.Log()), "pdfWriteTextMatrixExW"));
-    EXPECT_EQ(ReadFile(Output()), "rebranded\n");
+    EXPECT_EQ(testsupport::ReadBytes(Output()), "rebranded\n");
 }
 
 TEST_F(RebrandRunTest, EmptyListStillWritesACopy) {
