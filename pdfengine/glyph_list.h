@@ -1,4 +1,4 @@
-// Glyph names to Unicode, the way the Adobe Glyph List specification reads them: the list itself,
+// Glyph names to Unicode, following the Adobe Glyph List and its naming rules: the list itself,
 // uniXXXX[XXXX...], uXXXX[XX], ligatures joined by underscores (f_f_i), suffixes after a period dropped
 // (a.sc). Ligature names of the list (fi, fl, ff, ffi, ffl) give the ligature code points (U+FB01...).
 #pragma once
