@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pdfengine/font_decode_base.h"
 #include "pdfengine/font_registry.h"
 #include "pdfengine/written_text.h"
 
@@ -13,7 +14,6 @@ constexpr size_t kSubsetPrefixLength = 7;
 constexpr size_t kMaxFamilyLength = 64;
 constexpr uint32_t kFlagItalicBit = 64;
 constexpr uint32_t kFlagForceBoldBit = 0x40000;
-constexpr int32_t kFontKindType1 = 3;
 
 std::string_view WithoutSubsetPrefix(std::string_view name) {
     if (name.size() > kSubsetPrefixLength && name[kSubsetPrefixLength - 1] == '+')
@@ -32,7 +32,7 @@ std::string BaseFontFamily(std::string_view baseFont) {
 int32_t BaseFontStyle(const DecodedFont& font) {
     int32_t style = StyleRegular;
     if (font.ItalicAngle() != 0.0f || (font.Flags() & kFlagItalicBit) != 0) style |= StyleItalic;
-    if (font.FontKind() == kFontKindType1 && (font.Flags() & kFlagForceBoldBit) != 0) style |= StyleBold;
+    if (font.FontKind() == kFontKindType1OrCff && (font.Flags() & kFlagForceBoldBit) != 0) style |= StyleBold;
     const std::string_view name = WithoutSubsetPrefix(font.BaseFont());
     const size_t comma = name.find(',');
     if (comma != std::string_view::npos) {

@@ -1,30 +1,19 @@
-// What the spacing tests need around the engine: a scratch folder, running a program without a shell, and
-// what pdftotext and pdftoppm see in a PDF.
+// What the spacing tests need around the engine: what pdftotext and pdftoppm see in a PDF (scratch folders
+// and running programs come from the shared test support).
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_folder.h"
+
 namespace spacingtest {
 
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-struct ToolResult {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr together
-};
-ToolResult RunTool(const std::vector<std::string>& argv);
+using ScratchDir = testsupport::ScratchFolder;
+using testsupport::RunTool;
+using testsupport::ToolResult;
 
 // Words as pdftotext -bbox sees them (points, y downwards from the top of the page).
 struct Word {
