@@ -3,9 +3,6 @@
 // on that page (white space runs read as one space). Phrases that exist only across a line break are
 // not found, since a search gives up where a line ends.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,9 +12,9 @@
 #include <vector>
 
 #include "pdflib/dynapdf.h"
+#include "tests/support/run_program.h"
+#include "tests/support/utf_text.h"
 #include "textedit/pdf_edit_text.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -67,39 +64,13 @@ std::vector<CorpusSearch> LoadCases() {
     return cases;
 }
 
-std::u16string Utf16(const std::string& utf8) {
-    std::u16string out;
-    for (size_t i = 0; i < utf8.size();) {
-        const auto byte = static_cast<unsigned char>(utf8[i]);
-        const int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-        char32_t cp = length == 1 ? byte : byte & (0x3F >> (length - 1));
-        for (int k = 1; k < length && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
-        if (cp >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-        i += length;
-    }
-    return out;
-}
-
 // The page's text as pdftotext -raw gives it, every run of white space (no-break spaces included) one space.
-std::string PdftotextPage(const fs::path& pdf, int32_t page, const fs::path& scratch) {
-    const fs::path out = scratch / ("page" + std::to_string(page) + ".txt");
+std::string PdftotextPage(const fs::path& pdf, int32_t page) {
     const std::string number = std::to_string(page);
-    std::vector<std::string> argv = {"pdftotext", "-q", "-raw", "-enc",       "UTF-8",     "-f",
-                                     number,      "-l", number, pdf.string(), out.string()};
-    std::vector<char*> args;
-    for (std::string& arg : argv) args.push_back(arg.data());
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "pdftotext", nullptr, nullptr, args.data(), environ) != 0) return {};
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream in(out, std::ios::binary);
-    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string raw = testsupport::RunTool({"pdftotext", "-q", "-raw", "-enc", "UTF-8", "-f", number,
+                                                  "-l", number, pdf.string(), "-"},
+                                                 false)
+                                .output;
     std::string text;
     bool inSpace = false;
     for (size_t i = 0; i < raw.size(); ++i) {
@@ -123,15 +94,7 @@ int32_t CountOccurrences(const std::string& text, const std::string& what) {
     return n;
 }
 
-class CorpusSearchTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        scratch_ = fs::temp_directory_path() / ("textedit-corpus-" + std::to_string(getpid()));
-        fs::create_directories(scratch_);
-    }
-    void TearDown() override { fs::remove_all(scratch_); }
-    fs::path scratch_;
-};
+class CorpusSearchTest : public ::testing::Test {};
 
 TEST_F(CorpusSearchTest, CountsAgreeWithPdftotext) {
     const std::vector<CorpusSearch> cases = LoadCases();
@@ -154,13 +117,13 @@ TEST_F(CorpusSearchTest, CountsAgreeWithPdftotext) {
             openFile = c.file;
         }
         for (const PageCount& expected : c.pages) {
-            const int32_t shown = CountOccurrences(PdftotextPage(file, expected.page, scratch_), c.text);
+            const int32_t shown = CountOccurrences(PdftotextPage(file, expected.page), c.text);
             // The table was made with the same tool: a difference means pdftotext did not run as expected.
             if (!c.wrapped) {
                 ASSERT_EQ(shown, expected.count) << c.file << " page " << expected.page << ": " << c.text;
             }
             ASSERT_TRUE(pdf->EditPage(expected.page)) << c.file << " page " << expected.page;
-            const int32_t found = engine->FindPattern(Utf16(c.text));
+            const int32_t found = engine->FindPattern(testsupport::Utf16(c.text));
             pdf->EndPage();
             if (c.wrapped) {
                 EXPECT_EQ(found, 0) << c.file << " page " << expected.page << ": '" << c.text
