@@ -1,6 +1,8 @@
 #include "pdfengine/document_font_writer.h"
 
 #include <algorithm>
+#include <cctype>
+#include <initializer_list>
 
 #include "pdfengine/font_decode_base.h"
 #include "pdfengine/font_registry.h"
@@ -14,6 +16,21 @@ constexpr size_t kSubsetPrefixLength = 7;
 constexpr size_t kMaxFamilyLength = 64;
 constexpr uint32_t kFlagItalicBit = 64;
 constexpr uint32_t kFlagForceBoldBit = 0x40000;
+
+constexpr uint32_t kFlagFixedPitchBit = 1;
+constexpr uint32_t kFlagSerifBit = 2;
+
+bool ContainsAny(const std::string& text, std::initializer_list<const char*> words) {
+    for (const char* word : words)
+        if (text.find(word) != std::string::npos) return true;
+    return false;
+}
+
+bool StartsWithAny(const std::string& text, std::initializer_list<const char*> prefixes) {
+    for (const char* prefix : prefixes)
+        if (text.rfind(prefix, 0) == 0) return true;
+    return false;
+}
 
 std::string_view WithoutSubsetPrefix(std::string_view name) {
     if (name.size() > kSubsetPrefixLength && name[kSubsetPrefixLength - 1] == '+')
@@ -91,6 +108,25 @@ double DocumentRunWidth(const DocumentFontRun& run, double fontSize, const TextS
         spaces += CountSpaces(glyph.text);
     }
     return width * fontSize + SpacingWidth(spacing, glyphs.size(), spaces, fontSize);
+}
+
+FallbackFace FallbackFaceFor(const DecodedFont& font, std::string_view family) {
+    std::string name(family);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool mono = (font.Flags() & kFlagFixedPitchBit) != 0 ||
+                      ContainsAny(name, {"mono", "courier", "typewriter", "consol", "code"}) ||
+                      StartsWithAny(name, {"cmtt", "cmvtt", "lmmono", "sftt"});
+    const bool bold = ContainsAny(name, {"bold", "black", "heavy"}) || StartsWithAny(name, {"cmbx", "sfbx"});
+    if (mono) return {"Courier New", bold};
+    const bool sans = ContainsAny(name, {"sans", "grotesk", "gothic", "helvetica", "arial"}) ||
+                      StartsWithAny(name, {"cmss", "lmsans", "sfss"});
+    const bool serif =
+        (font.Flags() & kFlagSerifBit) != 0 ||
+        ContainsAny(name, {"serif", "roman", "times", "georgia", "garamond", "palatino", "bookman", "minion",
+                           "baskerville", "caslon", "cambria", "century", "didot", "bodoni", "charter",
+                           "utopia", "schoolbook"}) ||
+        StartsWithAny(name, {"cmr", "cmbx", "cmti", "cmsl", "cmcsc", "lmroman", "sfrm", "sfbx", "sfti"});
+    return {serif && !sans ? "Times New Roman" : "Arial", bold};
 }
 
 }  // namespace pdfengine

@@ -35,6 +35,16 @@ int32_t BaseFontStyle(const DecodedFont& font);
 std::vector<DocumentFont> DocumentFontsFor(const FontRegistry& fonts, QPDF& pdf, const std::string& family,
                                            int32_t style);
 
+// The system face that draws what a document font of this family cannot: a metric-compatible family
+// ("Courier New", "Times New Roman" or "Arial") chosen by the font's fixed-pitch and serif flags and, since
+// many producers set neither, by well-known family names (TeX's Computer Modern and Latin Modern included),
+// and whether the name says bold where the font's flags do not (TeX's bold extended faces).
+struct FallbackFace {
+    std::string family;
+    bool bold = false;
+};
+FallbackFace FallbackFaceFor(const DecodedFont& font, std::string_view family);
+
 // Text as one of the write state's document fonts draws it.
 struct DocumentFontRun {
     const DocumentFont* font = nullptr;

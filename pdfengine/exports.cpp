@@ -116,8 +116,10 @@ int32_t SetFont(EngineInstance& instance, const char* family, int32_t style, dou
         if (best >= 0) face = best;
     }
     if (!face && !documentFonts.empty()) {
-        const bool fixedPitch = (documentFonts.front().font->Flags() & 1) != 0;
-        pdfengine::FaceId fallback = pdfengine::BestSystemFace(fixedPitch ? "Courier New" : "Arial", style);
+        const pdfengine::FallbackFace fallbackFace =
+            pdfengine::FallbackFaceFor(*documentFonts.front().font, name);
+        pdfengine::FaceId fallback = pdfengine::BestSystemFace(
+            fallbackFace.family, fallbackFace.bold ? style | pdfengine::StyleBold : style);
         if (fallback >= 0) face = fallback;
     }
     if (!face) return -1;

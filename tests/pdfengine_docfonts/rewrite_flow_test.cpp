@@ -104,6 +104,7 @@ struct ReplacementCase {
     const char* replacement;
     const char* following;  // the word after the match on its line
     bool documentFont;      // the record's font can draw the replacement
+    const char* fallback;   // else: part of the name of the system font added ("" to leave it unchecked)
 };
 
 // The new text is drawn with the record's font when it has every glyph, else with a system font; either way
@@ -111,14 +112,15 @@ struct ReplacementCase {
 // the viewer draws.
 TEST(DocumentFontRewriteTest, ReplacementUsesTheDocumentFontWhenItCanAndMeasuresWhatItDraws) {
     const ReplacementCase cases[] = {
-        {"latex-hyperref.pdf", 1, "Prepared", "Tom", "by", true},
-        {"latex-hyperref.pdf", 1, "Prepared", "Zo\xc3\xab", "by", false},  // the CMR10 subset has no Z or ë
-        {"writer-unicode.pdf", 1, "Solberg", "Sober", "", true},
-        {"writer-unicode.pdf", 1, "Solberg", "S\xc3\xb8lberg", "", false},
-        {"reportlab-forms.pdf", 1, "Ellery", "Ell\xc3\xa9ry", "", true},  // é is in WinAnsi
-        {"reportlab-forms.pdf", 1, "Ellery", "\xce\xa9mega", "", false},
-        {"ghostscript-type3.pdf", 1, "HALEY", "TEAL", "", true},
-        {"cairo-type0.pdf", 1, "\xd0\x9a\xd0\xb8\xd1\x97\xd0\xb2", "\xd0\x9a\xd0\xb8\xd0\xb2", "", true},
+        {"latex-hyperref.pdf", 1, "Prepared", "Tom", "by", true, ""},
+        {"latex-hyperref.pdf", 1, "Prepared", "Zo\xc3\xab", "by", false,
+         "LiberationSerif"},  // the CMR10 subset has no Z or ë; a roman face stands in
+        {"writer-unicode.pdf", 1, "Solberg", "Sober", "", true, ""},
+        {"writer-unicode.pdf", 1, "Solberg", "S\xc3\xb8lberg", "", false, ""},
+        {"reportlab-forms.pdf", 1, "Ellery", "Ell\xc3\xa9ry", "", true, ""},  // é is in WinAnsi
+        {"reportlab-forms.pdf", 1, "Ellery", "\xce\xa9mega", "", false, ""},
+        {"ghostscript-type3.pdf", 1, "HALEY", "TEAL", "", true, ""},
+        {"cairo-type0.pdf", 1, "\xd0\x9a\xd0\xb8\xd1\x97\xd0\xb2", "\xd0\x9a\xd0\xb8\xd0\xb2", "", true, ""},
     };
     for (const ReplacementCase& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.search + " -> " + c.replacement);
@@ -131,6 +133,12 @@ TEST(DocumentFontRewriteTest, ReplacementUsesTheDocumentFontWhenItCanAndMeasures
             EXPECT_EQ(after, before);
         } else {
             EXPECT_GT(after.size(), before.size());
+            if (*c.fallback != '\0') {
+                const bool added = std::any_of(after.begin(), after.end(), [&](const std::string& font) {
+                    return !before.count(font) && font.find(c.fallback) != std::string::npos;
+                });
+                EXPECT_TRUE(added) << "no font named like " << c.fallback << " was added";
+            }
         }
         EXPECT_NE(PageText(output, c.page).find(c.replacement), std::string::npos);
         if (*c.following == '\0') continue;
