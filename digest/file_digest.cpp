@@ -8,22 +8,9 @@
 #include <limits>
 
 #include "digest/md5.h"
+#include "platform/file_descriptor.h"
 
 namespace {
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 // A read-only view of a whole file; unmapped when it goes.
 class MappedView {

@@ -8,25 +8,9 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/file_descriptor.h"
+
 namespace {
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { Close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    bool Close() {
-        if (fd_ < 0) return true;
-        const bool closed = close(fd_) == 0;
-        fd_ = -1;
-        return closed;
-    }
-
-  private:
-    int fd_;
-};
 
 // A temporary file beside the target; removed unless it was renamed into place.
 class TemporaryFile {

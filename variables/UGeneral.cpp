@@ -9,37 +9,23 @@
 #include <filesystem>
 
 #include "platform/app_error.h"
+#include "platform/file_descriptor.h"
 
 namespace {
 
 constexpr char kFieldSeparator = '^';
-
-// Closes the descriptor on every path out of ReadLines.
-class ReadOnlyFile {
-  public:
-    explicit ReadOnlyFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~ReadOnlyFile() {
-        if (fd_ >= 0) close(fd_);
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    int fd() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 [[noreturn]] void RaiseReadError(const std::string& path, int error) {
     throw AppError("Cannot read the file \"" + path + "\": " + std::strerror(error));
 }
 
 std::string ReadWholeFile(const std::string& path) {
-    ReadOnlyFile file(path);
-    if (file.fd() < 0) RaiseReadError(path, errno);
+    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) RaiseReadError(path, errno);
     std::string content;
     char chunk[65536];
     for (;;) {
-        ssize_t got = read(file.fd(), chunk, sizeof chunk);
+        ssize_t got = read(file.get(), chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR) continue;
             RaiseReadError(path, errno);
