@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/text_encoding.h"
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -100,22 +102,6 @@ char32_t DecodeUtf8(const std::string& text, size_t& i) {
     return c;
 }
 
-template <typename Visit>
-void ForEachCodePoint(const std::u16string& text, Visit visit) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char32_t unit = text[i];
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            visit(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit < 0xE000) {
-            visit(kReplacement);
-        } else {
-            visit(unit);
-        }
-    }
-}
-
 }  // namespace
 
 std::string JsonString(const std::string& utf8) {
@@ -125,9 +111,7 @@ std::string JsonString(const std::string& utf8) {
 }
 
 std::string JsonString(const std::u16string& utf16) {
-    std::string out = "\"";
-    ForEachCodePoint(utf16, [&](char32_t c) { AppendEscaped(out, c); });
-    return out + "\"";
+    return JsonString(Utf16ToAnsi(utf16));
 }
 
 std::string JsonNumber(double value) {
@@ -138,10 +122,4 @@ std::string JsonNumber(double value) {
     while (text.size() > 1 && text.back() == '0' && text[text.size() - 2] != '.') text.pop_back();
     if (text == "-0.0") text = "0.0";
     return text;
-}
-
-std::string Utf16ToUtf8(const std::u16string& utf16) {
-    std::string out;
-    ForEachCodePoint(utf16, [&](char32_t c) { AppendUtf8(out, c); });
-    return out;
 }

@@ -10,6 +10,3 @@ std::string JsonString(const std::string& utf8);
 std::string JsonString(const std::u16string& utf16);
 // A JSON number with at least one decimal (12.0, 72.5); values that are not finite give 0.0.
 std::string JsonNumber(double value);
-
-// UTF-16 to UTF-8, unpaired surrogates as U+FFFD (for plain-text output too).
-std::string Utf16ToUtf8(const std::u16string& utf16);
