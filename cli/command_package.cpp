@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/package_check.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/imported_document.h"
@@ -127,12 +128,12 @@ int CommandPackage(const CommandArguments& args) {
 
     std::error_code ec;
     std::filesystem::create_directories(outputDir, ec);
-    const std::string dir = outputDir.back() == '/' ? outputDir : outputDir + "/";
-    const std::string pdfCopy = dir + "file.dat";
-    if (!CopyFileReplace(source, pdfCopy)) throw CommandFailure("cannot copy " + source + " to " + pdfCopy);
-    std::string content = DigestToHex(FileDigest(pdfCopy)) + "\n";
+    const PackagePaths package = PackageIn(outputDir);
+    if (!CopyFileReplace(source, package.BrandedPDF))
+        throw CommandFailure("cannot copy " + source + " to " + package.BrandedPDF);
+    std::string content = DigestToHex(FileDigest(package.BrandedPDF)) + "\n";
     for (const std::string& line : lines) content += line + "\n";
-    WriteFileWhole(dir + "variables.dat", content);
-    std::printf("%s: %zu variables\n", (dir + "variables.dat").c_str(), lines.size());
+    WriteFileWhole(package.Variables, content);
+    std::printf("%s: %zu variables\n", package.Variables.c_str(), lines.size());
     return 0;
 }
