@@ -115,8 +115,7 @@ void BuildRunRecords(const std::vector<ListRow>& fullRows, const std::vector<Lis
         auto record = std::make_unique<TFormat>();
         record->Enabled = true;
         record->TaggedText = row.Caption;
-        record->Value =
-            row.SubItems[kCustomValue].empty() ? row.SubItems[kDefaultValue] : row.SubItems[kCustomValue];
+        record->Value = row.Value();
         record->ItemType = row.SubItems[kItemType];
         record->Page = row.SubItems[kPage];
         record->LinkHandle = row.SubItems[kLinkHandle];
@@ -131,8 +130,7 @@ void BuildRunRecords(const std::vector<ListRow>& fullRows, const std::vector<Lis
     for (size_t j = 0; j < uniqueRows.size(); ++j) {
         progress.SetGauge(rowCount, static_cast<int>(j) + 1);
         const ListRow& row = uniqueRows[j];
-        const std::string& value =
-            row.SubItems[kCustomValue].empty() ? row.SubItems[kDefaultValue] : row.SubItems[kCustomValue];
+        const std::string& value = row.Value();
         for (int i = 0; i < formats.Count(); ++i) {
             TFormat& record = formats.Record(i);
             if (record.Variable != row.Key()) continue;  // exact key, letter case significant

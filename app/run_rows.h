@@ -25,6 +25,10 @@ struct ListRow {
     std::array<std::string, 6> SubItems;
 
     const std::string& Key() const { return SubItems[kVariableKey]; }
+    // The value a run writes: the custom value, or the default value while the custom one is empty.
+    const std::string& Value() const {
+        return SubItems[kCustomValue].empty() ? SubItems[kDefaultValue] : SubItems[kCustomValue];
+    }
 };
 
 // The row a loaded record gets: custom value empty, everything else from the record.
