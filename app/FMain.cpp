@@ -37,9 +37,6 @@ constexpr int kFirstButtonTop = 8;
 constexpr int kGaugeWidth = 130;
 const QColor kCustomValueColour(255, 255, 221);
 
-const char* const kFileDat = "file.dat";
-const char* const kVariablesDat = "variables.dat";
-const char* const kPreviewPdf = "test.pdf";
 const QString kSwitchWarning = QStringLiteral(
     "Change this feature will clean your variables values!\r\n Are you agree to continue with this action?");
 
@@ -103,10 +100,7 @@ void ClearCustomValues(VariableListView& list) {
 
 TfrmMain::TfrmMain(WindowDialogs& dialogs, DocumentViewer& viewer, std::string programDirectory,
                    QWidget* parent)
-    : QMainWindow(parent),
-      dialogs_(dialogs),
-      viewer_(viewer),
-      programDirectory_(PackageIn(programDirectory).Directory) {
+    : QMainWindow(parent), dialogs_(dialogs), viewer_(viewer), package_(PackageIn(programDirectory)) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Velmora Rebrander"));
     SubstituteWindowsFonts();
@@ -251,7 +245,7 @@ void TfrmMain::ShowVisibleList() {
 
 void TfrmMain::btnOpenPDFClick() {
     if (running_) return;
-    BrandedPDFPath_ = programDirectory_ + kFileDat;
+    BrandedPDFPath_ = package_.BrandedPDF;
     if (!VerifyPackage()) return;
     LoadVariables();
     for (QPushButton* button : {btnClear, btnPreviewOriginal, btnPreviewBranded, btnSaveRebrandablePDF})
@@ -259,10 +253,8 @@ void TfrmMain::btnOpenPDFClick() {
 }
 
 bool TfrmMain::VerifyPackage() {
-    PackagePaths package = PackageIn(programDirectory_);
-    package.BrandedPDF = BrandedPDFPath_;
     // An empty or unreadable variables file raises here and goes on to the error report.
-    const PackageCheck result = ::VerifyPackage(package);
+    const PackageCheck result = ::VerifyPackage(package_);
     if (result == PackageCheck::Ok) return true;
     dialogs_.Information(this, QString::fromStdString(PackageCheckMessage(result)));
     return false;
@@ -271,7 +263,7 @@ bool TfrmMain::VerifyPackage() {
 void TfrmMain::LoadVariables() {
     // Read first, so that a file that fails to load leaves the lists and records as they were.
     auto loaded = std::make_unique<TFormats>();
-    loaded->LoadAll(programDirectory_ + kVariablesDat);
+    loaded->LoadAll(package_.Variables);
 
     lvwLinks->clear();
     lvwLinks2->clear();
@@ -326,7 +318,7 @@ void TfrmMain::btnSaveRebrandablePDFClick() {
         dialogs_.Information(this, QStringLiteral("Please load the branded pdf!"));
         return;
     }
-    QString directory = DisplayPath(programDirectory_);
+    QString directory = DisplayPath(package_.Directory);
     QString fileName;
     if (!lastSavePath_.empty()) {
         const QFileInfo last(DisplayPath(lastSavePath_));
@@ -343,13 +335,13 @@ void TfrmMain::btnSaveRebrandablePDFClick() {
 void TfrmMain::btnPreviewBrandedClick() {
     if (running_) return;
     // The old preview goes first, so that a failed run never opens a stale one.
-    CollectVariables(programDirectory_ + kPreviewPdf, true);
+    CollectVariables(package_.Preview, true);
     if (FileExists(OutputPath_)) viewer_.Open(DisplayPath(OutputPath_));
 }
 
 void TfrmMain::btnPreviewOriginalClick() {
     if (running_) return;
-    const std::string preview = programDirectory_ + kPreviewPdf;
+    const std::string& preview = package_.Preview;
     CopyFileReplace(BrandedPDFPath_, preview);  // a failed copy still shows what the preview holds
     if (FileExists(BrandedPDFPath_)) viewer_.Open(DisplayPath(preview));
 }

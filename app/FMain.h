@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/package_check.h"
 #include "platform/program_dir.h"
 #include "variables/UGeneral.h"
 
@@ -67,7 +68,7 @@ class TfrmMain final : public QMainWindow {
 
     WindowDialogs& dialogs_;
     DocumentViewer& viewer_;
-    const std::string programDirectory_;
+    const PackagePaths package_;  // the package in the program directory
 
     std::string BrandedPDFPath_;
     std::string OutputPath_;
