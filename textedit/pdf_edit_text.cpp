@@ -98,6 +98,13 @@ void CPDFEditText::MeasureGap(const Matrix& first, const Matrix& cur, double x, 
     ::MeasureGap(Angle, LastX, LastY, first, cur, x, y, gap, rise);
 }
 
+double CPDFEditText::NoteRecordEnd(const Matrix& m) {
+    LastX = Stack.TextWidth;
+    LastY = 0.0;
+    TransformPoint(m, LastX, LastY);
+    return MatrixScale(m) * Stack.SpaceWidth * 0.5;
+}
+
 void CPDFEditText::ScanContent() {
     LastX = 0.0;
     LastY = 0.0;
@@ -114,10 +121,7 @@ void CPDFEditText::ScanContent() {
     // neither matched nor matched across.
     const bool firstSingular = IsSingular(LastMatrix);
     if (!firstSingular) MatchPieces();
-    double threshold = MatrixScale(LastMatrix) * Stack.SpaceWidth * 0.5;
-    LastX = Stack.TextWidth;
-    LastY = 0.0;
-    TransformPoint(LastMatrix, LastX, LastY);
+    double threshold = NoteRecordEnd(LastMatrix);
     if (!firstSingular) MatrixInvert(LastMatrix);
     RecordNo = 1;
     if (!HaveMore) return;
@@ -152,11 +156,8 @@ void CPDFEditText::ScanContent() {
             }
         }
         MatchPieces();
-        LastY = 0.0;
-        LastX = Stack.TextWidth;
-        TransformPoint(CurMatrix, LastX, LastY);
+        threshold = NoteRecordEnd(CurMatrix);
         previousAngle = Angle;
-        threshold = MatrixScale(CurMatrix) * Stack.SpaceWidth * 0.5;
         ++RecordNo;
     }
 }

@@ -45,6 +45,9 @@ class CPDFEditText {
     void RunBreak();
     void RecordMatch(int32_t pieceIndex, int32_t charIndex);
     void LocateRecord(Matrix& m, double& x, double& y);
+    // Sets LastX, LastY to the end of the record in the stack, drawn with m, and returns the gap that
+    // counts as a space behind it (half a space width in page units).
+    double NoteRecordEnd(const Matrix& m);
     void MeasureGap(const Matrix& first, const Matrix& cur, double x, double y, double& gap,
                     double& rise) const;
 

@@ -222,10 +222,7 @@ int32_t CPDFEditText::ContinueMatch(int32_t next, const TextMatch& last) {
         ConsumeGapSpace(x, y, threshold);
         PDF.ReplacePageTextA("", Stack);
         WriteOwedPieces(OutMatrix, 0, Stack.PieceCount);
-        threshold = MatrixScale(CurMatrix) * Stack.SpaceWidth * 0.5;
-        LastX = Stack.TextWidth;
-        LastY = 0.0;
-        TransformPoint(CurMatrix, LastX, LastY);
+        threshold = NoteRecordEnd(CurMatrix);
     }
 
     // The rest of the run, up to the next match.
@@ -255,10 +252,7 @@ int32_t CPDFEditText::ContinueMatch(int32_t next, const TextMatch& last) {
         ApplyGap(OutMatrix, gap, threshold);
         WriteOwedPieces(OutMatrix, 0, Stack.PieceCount);
         runAngle = Angle;
-        threshold = MatrixScale(CurMatrix) * Stack.SpaceWidth * 0.5;
-        LastX = Stack.TextWidth;
-        LastY = 0.0;
-        TransformPoint(CurMatrix, LastX, LastY);
+        threshold = NoteRecordEnd(CurMatrix);
     }
     if (nextMatch == nullptr || nextMatch->FirstInRun) return next;
 
