@@ -6,8 +6,6 @@
 // "generated" (the default) makes a document whose every page has its own compressed content stream of a
 // few kilobytes of text, a link and an image; a PDF file is repeated to the page count with qpdf (whose
 // copies share streams, so the file stays small).
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,22 +23,16 @@
 #include <vector>
 
 #include "pdflib/dynapdf_exports.h"
-
-extern char** environ;
+#include "tests/support/start_program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// The program's exit status, its output left on the terminal; -1 when it did not start or exit normally.
 int Run(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const pid_t pid = testsupport::StartProgram(argv, STDOUT_FILENO, STDERR_FILENO);
+    return pid < 0 ? -1 : testsupport::WaitForExit(pid);
 }
 
 // Repeats source until the document has at least pages pages.

@@ -3,8 +3,6 @@
 // through the binding; the timed part is FindPattern alone (EditPage/EndPage excluded).
 //
 //   bench_search_engine [PAGES] [ROUNDS]
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,22 +14,17 @@
 
 #include "bench/search/bench_timing.h"
 #include "pdflib/dynapdf.h"
+#include "tests/support/start_program.h"
 #include "textedit/pdf_edit_text.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
 
-int Run(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (std::string& arg : argv) args.push_back(arg.data());
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// The program's exit status, its output left on the terminal; -1 when it did not start or exit normally.
+int Run(const std::vector<std::string>& argv) {
+    const pid_t pid = testsupport::StartProgram(argv, STDOUT_FILENO, STDERR_FILENO);
+    return pid < 0 ? -1 : testsupport::WaitForExit(pid);
 }
 
 // One page of `lines` lines of Helvetica text, each line three strings, one of them kerned with TJ.
