@@ -1,12 +1,12 @@
 #include "tests/window/window_test_support.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 #include <fstream>
 
 #include "digest/md5.h"
 #include "platform/files.h"
+#include "tests/support/run_program.h"
 
 QString AnsweringDialogs::SaveFileName(QWidget*, const QString& title, const QString& filter,
                                        const QString& directory, const QString& fileName) {
@@ -126,8 +126,6 @@ QString WindowTest::StateSnapshot() const {
 }
 
 std::string PdfText(const std::string& path) {
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QFile::decodeName(path.c_str()), QStringLiteral("-")});
-    if (!pdftotext.waitForFinished(60000) || pdftotext.exitCode() != 0) return std::string();
-    return pdftotext.readAllStandardOutput().toStdString();
+    const testsupport::ToolResult pdftotext = testsupport::RunTool({"pdftotext", path, "-"}, false);
+    return pdftotext.exitCode == 0 ? pdftotext.output : std::string();
 }
