@@ -1,28 +1,20 @@
 // Save and the two previews, run on the demo package with the real engine library.
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 
 #include "app/window_save_path.h"
 #include "platform/files.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/run_program.h"
 #include "tests/window/window_test_support.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    QFile file(QFile::decodeName(path.c_str()));
-    if (!file.open(QIODevice::ReadOnly)) return std::string();
-    return file.readAll().toStdString();
-}
-
 // The PDF with every stream uncompressed, so that link addresses can be searched.
 std::string UncompressedPdf(const std::string& path) {
     const std::string plain = path + ".qdf";
-    QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"),
-                                        QFile::decodeName(path.c_str()), QFile::decodeName(plain.c_str())});
-    if (!qpdf.waitForFinished(60000)) return std::string();
-    return ReadAll(plain);
+    testsupport::RunTool({"qpdf", "--qdf", "--object-streams=disable", path, plain}, false);
+    return testsupport::ReadBytes(plain);
 }
 
 class WindowRunTest : public LoadedDemoWindowTest {
@@ -129,7 +121,7 @@ TEST_F(WindowRunTest, FailedRebrandedPreviewOpensNothingAndLeavesNoStalePreview)
 TEST_F(WindowRunTest, BrandedPreviewCopiesTheBrandedPdfAndOpensTheCopy) {
     WriteFile("test.pdf", "a stale preview");
     Button("btnPreviewOriginal")->click();
-    EXPECT_EQ(ReadAll(PathIn("test.pdf")), ReadAll(PathIn("file.dat")));
+    EXPECT_EQ(testsupport::ReadBytes(PathIn("test.pdf")), testsupport::ReadBytes(PathIn("file.dat")));
     EXPECT_EQ(viewer.Opened, QStringList{QFile::decodeName(PathIn("test.pdf").c_str())});
     EXPECT_EQ(StatusText(), QString());  // no run
 }
