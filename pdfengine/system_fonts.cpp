@@ -159,6 +159,15 @@ FontSetPtr SortedCandidates(FcConfig* config, FcPattern* pattern) {
     return FontSetPtr(FcFontSort(config, pattern, FcFalse, nullptr, &result));
 }
 
+// The candidates for family in style, in fontconfig's order of preference.
+FontSetPtr FamilyCandidates(FcConfig* config, const std::string& family, int32_t style) {
+    PatternPtr pattern(FcPatternCreate());
+    if (!pattern) throw std::bad_alloc();
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    AddStyle(pattern.get(), style);
+    return SortedCandidates(config, pattern.get());
+}
+
 // The first candidate we can draw with and embed (scalable sfnt, TrueType or CFF outlines); fontconfig may
 // rank Type 1 or bitmap files of the same family first. When wanted is set, the candidate must have it.
 std::optional<std::pair<FaceId, FcPattern*>> FirstUsable(FcFontSet* candidates,
@@ -190,11 +199,7 @@ std::optional<std::pair<FaceId, FcPattern*>> FirstUsable(FcFontSet* candidates,
 
 std::optional<FaceId> FindFace(FontconfigState& state, const std::string& family, int32_t style) {
     FcConfig* config = Config(state);
-    PatternPtr pattern(FcPatternCreate());
-    if (!pattern) throw std::bad_alloc();
-    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    AddStyle(pattern.get(), style);
-    FontSetPtr candidates = SortedCandidates(config, pattern.get());
+    FontSetPtr candidates = FamilyCandidates(config, family, style);
     const auto usable = FirstUsable(candidates.get());
     if (!usable) return std::nullopt;
     const std::set<std::string> accepted = AcceptedFamilies(state, config, family);
@@ -424,11 +429,7 @@ FaceId BestSystemFace(const std::string& family, int32_t style) {
     std::lock_guard lock(state.mutex);
     const auto key = std::make_pair(name, style);
     if (auto cached = state.best.find(key); cached != state.best.end()) return cached->second;
-    PatternPtr pattern(FcPatternCreate());
-    if (!pattern) throw std::bad_alloc();
-    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-    AddStyle(pattern.get(), style);
-    FontSetPtr candidates = SortedCandidates(Config(state), pattern.get());
+    FontSetPtr candidates = FamilyCandidates(Config(state), name, style);
     const auto usable = FirstUsable(candidates.get());
     const FaceId face = usable ? usable->first : -1;
     if (face >= 0) state.best.emplace(key, face);  // an empty system may gain fonts later: ask again then
