@@ -1,20 +1,10 @@
 #include "docfonts_test_support.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <random>
 #include <sstream>
-#include <stdexcept>
 
 #include "tests/support/run_program.h"
-
-extern char** environ;
 
 namespace docfontstest {
 

@@ -1,10 +1,5 @@
 #include "test_support.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -17,8 +12,6 @@
 #include <qpdf/QUtil.hh>
 #include <sstream>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace enginetest {
 

@@ -1,24 +1,16 @@
 #include "embed_test_support.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <algorithm>
 #include <fstream>
-#include <map>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
-#include <random>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 
 #include "pdfengine/font_embedding.h"
 #include "pdfengine/unicode_utf16.h"
-
-extern char** environ;
 
 namespace embedtest {
 
