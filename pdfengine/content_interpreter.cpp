@@ -11,6 +11,7 @@
 #include "pdfengine/colour_spaces.h"
 #include "pdfengine/content_editor.h"
 #include "pdfengine/content_operators.h"
+#include "pdfengine/content_resources.h"
 #include "pdfengine/graphics_state.h"
 
 namespace pdfengine {
@@ -328,9 +329,7 @@ class Interpreter : public ContentOperatorSink {
         const ContentOperand* name = Last(op, 1);
         if (!name || name->kind != Kind::Name) return;
         QPDFObjectHandle xobject = Resource("/XObject", name->bytes);
-        if (!xobject.isStream()) return;
-        QPDFObjectHandle subtype = xobject.getDict().getKey("/Subtype");
-        if (!subtype.isName() || subtype.getName() != "/Form") return;
+        if (!IsFormXObject(xobject)) return;
         if (xobject.isIndirect() && !seenTemplates_.insert(xobject.getObjGen()).second) return;
         out_.templates.push_back(xobject);
     }

@@ -7,6 +7,12 @@
 
 namespace pdfengine {
 
+bool IsFormXObject(QPDFObjectHandle object) {
+    if (!object.isStream()) return false;
+    QPDFObjectHandle subtype = object.getDict().getKey("/Subtype");
+    return subtype.isName() && subtype.getName() == "/Form";
+}
+
 QPDFObjectHandle ContentResources(QPDFObjectHandle owner, bool isPage) {
     try {
         if (isPage) return QPDFPageObjectHelper(owner).getAttribute("/Resources", false);

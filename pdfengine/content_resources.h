@@ -10,6 +10,9 @@
 
 namespace pdfengine {
 
+// Whether object is a form XObject: a stream whose /Subtype is /Form.
+bool IsFormXObject(QPDFObjectHandle object);
+
 // The resource dictionary in force for owner (null when it has none). Not to be modified.
 QPDFObjectHandle ContentResources(QPDFObjectHandle owner, bool isPage);
 

@@ -3,19 +3,10 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "pdfengine/content_resources.h"
 #include "pdfengine/limits.h"
 
 namespace pdfengine {
-
-namespace {
-
-bool IsFormXObject(QPDFObjectHandle object) {
-    if (!object.isStream()) return false;
-    QPDFObjectHandle subtype = object.getDict().getKey("/Subtype");
-    return subtype.isName() && subtype.getName() == "/Form";
-}
-
-}  // namespace
 
 EngineInstance::EngineInstance() = default;
 
