@@ -54,7 +54,7 @@ void AppendEscaped(std::string& out, char32_t c) {
             break;
     }
     if (c < 0x20 || c == 0x7F) {
-        char buf[8];
+        char buf[16];  // room for any unsigned value, so the compiler sees no truncation
         std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
         out += buf;
         return;
