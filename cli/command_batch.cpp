@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/rebrand_run.h"
+#include "run/rebrand_run.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/csv_reader.h"

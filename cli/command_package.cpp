@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/package_check.h"
+#include "run/package_check.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/imported_document.h"

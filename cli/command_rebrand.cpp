@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/rebrand_run.h"
+#include "run/rebrand_run.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/custom_values.h"

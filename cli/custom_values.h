@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_rows.h"
+#include "run/run_rows.h"
 
 struct CustomValue {
     std::string Key;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/package_check.h"
-#include "app/run_rows.h"
+#include "run/package_check.h"
+#include "run/run_rows.h"
 #include "variables/UGeneral.h"
 
 struct LoadedPackage {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/run_progress.h"
+#include "run/run_progress.h"
 
 class TerminalProgress final : public RunProgress {
   public:

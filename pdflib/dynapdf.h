@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string>
 
-#include "pdflib/dynapdf_exports.h"
-#include "pdflib/pdf_records.h"
+#include "dynapdf/dynapdf_exports.h"
+#include "dynapdf/pdf_records.h"
 
 class TPDF {
 public:

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "pdflib/pdf_records.h"
+#include "dynapdf/pdf_records.h"
 
 // R = M2 followed by M1 (the product M2 x M1 in PDF's row-vector convention). The result is computed into a
 // separate value, so either argument may also receive it.

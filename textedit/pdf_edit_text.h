@@ -13,7 +13,7 @@
 #include <string>
 
 #include "pdflib/dynapdf.h"
-#include "pdflib/pdf_records.h"
+#include "dynapdf/pdf_records.h"
 #include "textedit/record_lists.h"
 
 class CPDFEditText {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "pdflib/dynapdf_exports.h"
+#include "dynapdf/dynapdf_exports.h"
 #include "tests/support/start_program.h"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "content_test_support.h"
-#include "pdfengine/content_operators.h"
+#include "pdfengine/content/content_operators.h"
 
 namespace {
 

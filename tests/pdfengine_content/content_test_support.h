@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pdfengine/content_editor.h"
+#include "pdfengine/content/content_editor.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/utf_text.h"

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "docfonts_test_support.h"
-#include "pdfengine/content_interpreter.h"
-#include "pdfengine/content_operators.h"
-#include "pdfengine/content_resources.h"
-#include "pdfengine/document_font_writer.h"
-#include "pdfengine/document_io.h"
-#include "pdfengine/font_registry.h"
+#include "pdfengine/content/content_interpreter.h"
+#include "pdfengine/content/content_operators.h"
+#include "pdfengine/content/content_resources.h"
+#include "pdfengine/writing/document_font_writer.h"
+#include "pdfengine/document/document_io.h"
+#include "pdfengine/writing/font_registry.h"
 
 namespace {
 

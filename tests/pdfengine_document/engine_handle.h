@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "pdflib/dynapdf_exports.h"
+#include "dynapdf/dynapdf_exports.h"
 
 namespace enginetest {
 

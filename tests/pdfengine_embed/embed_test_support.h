@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pdfengine/system_fonts.h"
+#include "pdfengine/writing/system_fonts.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_folder.h"
 

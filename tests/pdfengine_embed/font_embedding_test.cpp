@@ -12,9 +12,9 @@
 #include <regex>
 
 #include "embed_test_support.h"
-#include "pdfengine/font_embedding.h"
-#include "pdfengine/font_face_cache.h"
-#include "pdfengine/system_fonts.h"
+#include "pdfengine/writing/font_embedding.h"
+#include "pdfengine/fonts/font_face_cache.h"
+#include "pdfengine/writing/system_fonts.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "pdfengine/system_fonts.h"
+#include "pdfengine/writing/system_fonts.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "pdfengine/content_editor.h"
-#include "pdfengine/font_embedding.h"
-#include "pdfengine/font_face_cache.h"
-#include "pdfengine/font_registry.h"
-#include "pdfengine/system_fonts.h"
+#include "pdfengine/content/content_editor.h"
+#include "pdfengine/writing/font_embedding.h"
+#include "pdfengine/fonts/font_face_cache.h"
+#include "pdfengine/writing/font_registry.h"
+#include "pdfengine/writing/system_fonts.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pdfengine/cmap_parser.h"
+#include "pdfengine/fonts/cmap_parser.h"
 
 #include <gtest/gtest.h>
 

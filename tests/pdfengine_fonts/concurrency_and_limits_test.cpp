@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "font_test_support.h"
-#include "pdfengine/font_decode_stream.h"
+#include "pdfengine/fonts/font_decode_stream.h"
 
 namespace {
 

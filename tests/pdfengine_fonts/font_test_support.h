@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pdfengine/font_decoder.h"
+#include "pdfengine/fonts/font_decoder.h"
 #include "tests/support/utf_text.h"
 
 namespace fonttest {

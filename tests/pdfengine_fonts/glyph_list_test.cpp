@@ -1,4 +1,4 @@
-#include "pdfengine/glyph_list.h"
+#include "pdfengine/fonts/glyph_list.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "pdflib/dynapdf_exports.h"
+#include "dynapdf/dynapdf_exports.h"
 #include "tests/pdflib/stub_probe.h"
 
 extern StubProbe stub_probe __attribute__((weak));

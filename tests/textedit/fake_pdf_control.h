@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pdflib/pdf_records.h"
+#include "dynapdf/pdf_records.h"
 
 struct FakePiece {
     float Advance = 0.0f;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "pdflib/dynapdf_exports.h"
+#include "dynapdf/dynapdf_exports.h"
 #include "tests/textedit/fake_pdf_control.h"
 
 namespace {

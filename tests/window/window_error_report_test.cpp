@@ -1,12 +1,12 @@
 // The application-wide error report: an error that escapes an event handler is shown, and the program
 // goes on.
-#include "app/window_error_report.h"
+#include "window/window_error_report.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <stdexcept>
 
-#include "app/window_application.h"
+#include "window/window_application.h"
 #include "tests/window/window_test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include "app/window_save_path.h"
+#include "window/window_save_path.h"
 #include "platform/files.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/run_program.h"

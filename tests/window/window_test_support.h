@@ -16,10 +16,10 @@
 #include <memory>
 #include <string>
 
-#include "app/FMain.h"
-#include "app/window_dialogs.h"
-#include "app/window_list_view.h"
-#include "app/window_viewer.h"
+#include "window/FMain.h"
+#include "window/window_dialogs.h"
+#include "window/window_list_view.h"
+#include "window/window_viewer.h"
 
 struct SaveRequest {
     QString Title;

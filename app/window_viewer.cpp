@@ -1,8 +1,0 @@
-#include "app/window_viewer.h"
-
-#include <QDesktopServices>
-#include <QUrl>
-
-void DesktopDocumentViewer::Open(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}

@@ -1,0 +1,428 @@
+// The C boundary of the engine: every export checks its arguments, forwards to the instance, and turns any
+// exception into the export's failure value, so that nothing but plain results crosses into the caller.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "pdfengine/writing/document_font_writer.h"
+#include "pdfengine/fonts/encodings.h"
+#include "pdfengine/api/engine_instance.h"
+#include "pdfengine/writing/font_registry.h"
+#include "pdfengine/writing/system_fonts.h"
+#include "pdfengine/fonts/unicode_utf16.h"
+#include "pdfengine/writing/written_text.h"
+#include "dynapdf/dynapdf_exports.h"
+
+using pdfengine::EngineInstance;
+
+namespace {
+
+// The live instances, owned here: a pointer the caller passes is used only when pdfNewPDF handed it out and
+// it was not deleted since, so a stale or foreign pointer gives a failure result instead of a crash.
+struct LiveInstances {
+    std::shared_mutex lock;
+    std::unordered_map<const void*, std::unique_ptr<EngineInstance>> instances;
+};
+
+LiveInstances& Live() {
+    static LiveInstances live;
+    return live;
+}
+
+EngineInstance* Find(void* inst) {
+    if (inst == nullptr) return nullptr;
+    LiveInstances& live = Live();
+    std::shared_lock<std::shared_mutex> guard(live.lock);
+    auto found = live.instances.find(inst);
+    return found != live.instances.end() ? found->second.get() : nullptr;
+}
+
+// Runs body with the instance, or returns failure when there is none or body throws.
+template <typename Result, typename Body>
+Result WithInstance(void* inst, Result failure, Body&& body) noexcept {
+    try {
+        EngineInstance* instance = Find(inst);
+        if (instance == nullptr) return failure;
+        return body(*instance);
+    } catch (...) {
+        return failure;
+    }
+}
+
+int32_t Bool(bool value) {
+    return value ? 1 : 0;
+}
+
+std::u16string_view Utf16(const uint16_t* text, int32_t len) {
+    return {reinterpret_cast<const char16_t*>(text), static_cast<std::size_t>(len)};
+}
+
+bool IsUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xE  ? 3
+                             : (lead >> 3) == 0x1E ? 4
+                                                   : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        uint32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            codePoint = (codePoint << 6) | (next & 0x3F);
+        }
+        static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (codePoint < kSmallest[length] || codePoint > 0x10FFFF ||
+            (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Byte text as UTF-8: kept when it is UTF-8, else read as Windows-1252 (the five bytes it leaves undefined
+// as the C1 controls of the same value).
+std::string TextAsUtf8(const char* bytes) {
+    std::string_view text(bytes);
+    if (IsUtf8(text)) return std::string(text);
+    std::u16string utf16;
+    for (char byte : text) {
+        char16_t unit = pdfengine::Windows1252ToUnicode(static_cast<uint8_t>(byte));
+        utf16.push_back(unit != 0 || byte == 0 ? unit : static_cast<char16_t>(static_cast<uint8_t>(byte)));
+    }
+    return pdfengine::Utf16ToUtf8(utf16);
+}
+
+int32_t SetFont(EngineInstance& instance, const char* family, int32_t style, double size, bool anyFamily) {
+    if (family == nullptr || style < pdfengine::StyleRegular || style > pdfengine::StyleBoldItalic) return -1;
+    const std::string name = TextAsUtf8(family);
+    // The document's own fonts of the family draw what they can; a system face draws the rest.
+    std::vector<pdfengine::DocumentFont> documentFonts;
+    if (QPDF* pdf = instance.DocumentPdf())
+        documentFonts = pdfengine::DocumentFontsFor(instance.Fonts(), *pdf, name, style);
+    std::optional<pdfengine::FaceId> face = pdfengine::FindSystemFace(name, style);
+    if (!face && anyFamily) {
+        pdfengine::FaceId best = pdfengine::BestSystemFace(name, style);
+        if (best >= 0) face = best;
+    }
+    if (!face && !documentFonts.empty()) {
+        const pdfengine::FallbackFace fallbackFace =
+            pdfengine::FallbackFaceFor(*documentFonts.front().font, name);
+        pdfengine::FaceId fallback = pdfengine::BestSystemFace(
+            fallbackFace.family, fallbackFace.bold ? style | pdfengine::StyleBold : style);
+        if (fallback >= 0) face = fallback;
+    }
+    if (!face) return -1;
+    pdfengine::TextWriteState& state = instance.WriteState();
+    state.documentFonts = std::move(documentFonts);
+    state.face = *face;
+    if (std::isfinite(size) && size > 0) state.fontSize = size;
+    return *face;
+}
+
+bool ValidColorSpace(int32_t space) {
+    return space >= 0 && space <= 2;
+}
+
+}  // namespace
+
+extern "C" {
+
+DYNAPDF_API void* pdfNewPDF(void) {
+    try {
+        auto instance = std::make_unique<EngineInstance>();
+        void* handle = instance.get();
+        LiveInstances& live = Live();
+        std::unique_lock<std::shared_mutex> guard(live.lock);
+        live.instances.emplace(handle, std::move(instance));
+        return handle;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+DYNAPDF_API int32_t pdfDeletePDF(void* inst) {
+    try {
+        if (inst == nullptr) return 0;
+        LiveInstances& live = Live();
+        std::unique_ptr<EngineInstance> instance;
+        {
+            std::unique_lock<std::shared_mutex> guard(live.lock);
+            auto found = live.instances.find(inst);
+            if (found == live.instances.end()) return 0;
+            instance = std::move(found->second);
+            live.instances.erase(found);
+        }
+        instance.reset();  // outside the lock: closing a document may take a while
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+DYNAPDF_API int32_t pdfCreateNewPDFA(void* inst, const char* outFile) {
+    return WithInstance(inst, 0, [&](EngineInstance& instance) {
+        return Bool(instance.CreateNewDocument(outFile != nullptr ? outFile : ""));
+    });
+}
+
+DYNAPDF_API int32_t pdfSetImportFlags(void* inst, uint32_t flags) {
+    return WithInstance(inst, 0, [&](EngineInstance& instance) {
+        instance.SetImportFlags(flags);
+        return 1;
+    });
+}
+
+DYNAPDF_API int32_t pdfOpenImportFileA(void* inst, const char* path, int32_t /*pwdType*/, const char* pwd) {
+    return WithInstance(inst, -1, [&](EngineInstance& instance) {
+        if (path == nullptr || *path == '\0') return -1;
+        return instance.OpenImportFile(path, pwd != nullptr ? pwd : "");
+    });
+}
+
+DYNAPDF_API int32_t pdfImportPDFFile(void* inst, int32_t destPage, double scaleX, double scaleY) {
+    return WithInstance(
+        inst, -1, [&](EngineInstance& instance) { return instance.ImportPages(destPage, scaleX, scaleY); });
+}
+
+DYNAPDF_API int32_t pdfCloseImportFile(void* inst) {
+    return WithInstance(inst, 0, [&](EngineInstance& instance) {
+        instance.CloseImportFile();
+        return 1;
+    });
+}
+
+DYNAPDF_API int32_t pdfHaveOpenDoc(void* inst) {
+    return WithInstance(inst, 0, [&](EngineInstance& instance) { return Bool(instance.HaveOpenDoc()); });
+}
+
+DYNAPDF_API int32_t pdfSetOnErrorProc(void* inst, const void* data, TPDFErrorProc proc) {
+    return WithInstance(inst, 0, [&](EngineInstance& instance) {
+        instance.SetErrorProc(data, proc);
+        return 1;
+    });
+}
+
+DYNAPDF_API int32_t pdfOpenOutputFileA(void* inst, const char* path) {
+    return WithInstance(inst, 0, [&](EngineInstance& instance) {
+        if (path == nullptr) return 0;
+        return Bool(instance.OpenOutputFile(path));
+    });
+}
+
+DYNAPDF_API int32_t pdfCloseFile(void* inst) {
+    return WithInstance(inst, 0, [&](EngineInstance& instance) { return Bool(instance.CloseFile()); });
+}
+
+DYNAPDF_API int32_t pdfEditPage(void* inst, int32_t page) {
+    return WithInstance(inst, 0, [&](EngineInstance& instance) { return Bool(instance.EditPage(page)); });
+}
+
+DYNAPDF_API int32_t pdfEndPage(void* inst) {
+    return WithInstance(inst, 0, [&](EngineInstance& instance) { return Bool(instance.EndPage()); });
+}
+
+DYNAPDF_API int32_t pdfChangeLinkAnnot(void* inst, int32_t handle, const char* url) {
+    return WithInstance(inst, -1, [&](EngineInstance& instance) {
+        pdfengine::LinkAnnotations* links = instance.Links();
+        if (links == nullptr || url == nullptr) return -1;
+        return links->ChangeToUri(handle, url);
+    });
+}
+
+DYNAPDF_API int32_t pdfInitStack(void* inst, TPDFStack* stack) {
+    return WithInstance(inst, 0, [&](EngineInstance& instance) {
+        pdfengine::ContentEditor* content = instance.OpenContent();
+        // Until a record is read, text is written without spacing.
+        instance.WriteState().spacing = {};
+        if (content == nullptr || stack == nullptr) return 0;
+        return Bool(content->InitStack(*stack));
+    });
+}
+
+DYNAPDF_API int32_t pdfGetPageText(void* inst, TPDFStack* stack) {
+    return WithInstance(inst, 0, [&](EngineInstance& instance) {
+        pdfengine::ContentEditor* content = instance.OpenContent();
+        if (content == nullptr || stack == nullptr) return 0;
+        if (!content->NextRecord(*stack)) return 0;
+        // Text written next (the record's own characters among it) keeps the record's spacing.
+        instance.WriteState().spacing = content->CurrentSpacing();
+        return 1;
+    });
+}
+
+DYNAPDF_API int32_t pdfReplacePageTextA(void* inst, const char* newText, TPDFStack* stack) {
+    return WithInstance(inst, 0, [&](EngineInstance& instance) {
+        pdfengine::ContentEditor* content = instance.OpenContent();
+        // Only removal is supported: new text is written with pdfWriteTextMatrixExW.
+        if (content == nullptr || stack == nullptr || newText == nullptr || *newText != '\0') return 0;
+        return Bool(content->RemoveCurrent(stack->CutAtPiece));
+    });
+}
+
+DYNAPDF_API int32_t pdfFlushPageContent(void* inst, TPDFStack* /*stack*/) {
+    return WithInstance(inst, 0, [&](EngineInstance& instance) {
+        pdfengine::ContentEditor* content = instance.OpenContent();
+        if (content == nullptr) return 0;
+        return Bool(content->Flush());
+    });
+}
+
+DYNAPDF_API int32_t pdfGetTemplCount(void* inst) {
+    return WithInstance(inst, -1, [&](EngineInstance& instance) { return instance.TemplateCount(); });
+}
+
+DYNAPDF_API int32_t pdfEditTemplate(void* inst, int32_t index) {
+    return WithInstance(inst, 0,
+                        [&](EngineInstance& instance) { return Bool(instance.EditTemplate(index)); });
+}
+
+DYNAPDF_API int32_t pdfGetTemplHandle(void* inst) {
+    return WithInstance(inst, -1, [&](EngineInstance& instance) { return instance.TemplateHandle(); });
+}
+
+DYNAPDF_API int32_t pdfEditTemplate2(void* inst, int32_t handle) {
+    return WithInstance(
+        inst, 0, [&](EngineInstance& instance) { return Bool(instance.EditTemplateByHandle(handle)); });
+}
+
+DYNAPDF_API int32_t pdfEndTemplate(void* inst) {
+    return WithInstance(inst, 0, [&](EngineInstance& instance) { return Bool(instance.EndTemplate()); });
+}
+
+DYNAPDF_API int32_t fntGetFont(int32_t handle, TPDFFontInfo* info) {
+    try {
+        if (info == nullptr) return 0;
+        return Bool(pdfengine::FontRegistry::Describe(handle, *info));
+    } catch (...) {
+        return 0;
+    }
+}
+
+DYNAPDF_API int32_t pdfSetFontExA(void* inst, const char* family, int32_t style, double size,
+                                  int32_t /*embed*/, int32_t /*codePage*/) {
+    return WithInstance(
+        inst, -1, [&](EngineInstance& instance) { return SetFont(instance, family, style, size, false); });
+}
+
+DYNAPDF_API int32_t pdfSetFontA(void* inst, const char* family, int32_t style, double size, int32_t /*embed*/,
+                                int32_t /*codePage*/) {
+    return WithInstance(
+        inst, -1, [&](EngineInstance& instance) { return SetFont(instance, family, style, size, true); });
+}
+
+DYNAPDF_API int32_t pdfSetFillColorSpace(void* inst, int32_t space) {
+    return WithInstance(inst, -1, [&](EngineInstance& instance) {
+        if (!ValidColorSpace(space)) return -1;
+        instance.WriteState().fillSpace = space;
+        return 0;
+    });
+}
+
+DYNAPDF_API int32_t pdfSetFillColor(void* inst, uint32_t color) {
+    return WithInstance(inst, -1, [&](EngineInstance& instance) {
+        instance.WriteState().fillColor = color;
+        return 0;
+    });
+}
+
+DYNAPDF_API int32_t pdfSetStrokeColorSpace(void* inst, int32_t space) {
+    return WithInstance(inst, -1, [&](EngineInstance& instance) {
+        if (!ValidColorSpace(space)) return -1;
+        instance.WriteState().strokeSpace = space;
+        return 0;
+    });
+}
+
+DYNAPDF_API int32_t pdfSetStrokeColor(void* inst, uint32_t color) {
+    return WithInstance(inst, -1, [&](EngineInstance& instance) {
+        instance.WriteState().strokeColor = color;
+        return 0;
+    });
+}
+
+DYNAPDF_API int32_t pdfSetTextDrawMode(void* inst, int32_t mode) {
+    return WithInstance(inst, -1, [&](EngineInstance& instance) {
+        if (mode < 0 || mode > 7) return -1;  // the eight render modes of Tr
+        instance.WriteState().drawMode = mode;
+        return 0;
+    });
+}
+
+DYNAPDF_API int32_t pdfChangeFontSize(void* inst, double size) {
+    return WithInstance(inst, -1, [&](EngineInstance& instance) {
+        if (!std::isfinite(size)) return -1;
+        instance.WriteState().fontSize = size;
+        return 0;
+    });
+}
+
+DYNAPDF_API int32_t pdfWriteTextMatrixExW(void* inst, const Matrix* m, const uint16_t* text, int32_t len) {
+    return WithInstance(inst, 0, [&](EngineInstance& instance) {
+        pdfengine::ContentEditor* content = instance.OpenContent();
+        const pdfengine::TextWriteState& state = instance.WriteState();
+        if (content == nullptr || m == nullptr || len < 0 || (text == nullptr && len > 0) || state.face < 0) {
+            return 0;
+        }
+        if (len == 0) return 1;
+        if (std::optional<pdfengine::DocumentFontRun> run =
+                pdfengine::ChooseDocumentFont(state, Utf16(text, len)))
+            return Bool(content->WriteEncodedText(*m, run->font->object, run->bytes, state,
+                                                  pdfengine::DocumentRunWordBreaks(*run)));
+        return Bool(content->WriteText(*m, Utf16(text, len), state));
+    });
+}
+
+DYNAPDF_API double pdfGetTextWidthExW(void* inst, const uint16_t* text, int32_t len) {
+    return WithInstance(inst, 0.0, [&](EngineInstance& instance) {
+        const pdfengine::TextWriteState& state = instance.WriteState();
+        if (text == nullptr || len <= 0 || state.face < 0) return 0.0;
+        if (std::optional<pdfengine::DocumentFontRun> run =
+                pdfengine::ChooseDocumentFont(state, Utf16(text, len)))
+            return pdfengine::DocumentRunWidth(*run, state.fontSize, state.spacing);
+        return pdfengine::WrittenWidth(state.face, Utf16(text, len), state.fontSize, state.spacing);
+    });
+}
+
+DYNAPDF_API int32_t pdfGetPageCount(void* inst) {
+    return WithInstance(inst, -1, [&](EngineInstance& instance) { return instance.PageCount(); });
+}
+
+DYNAPDF_API int32_t pdfGetAnnotCount(void* inst) {
+    return WithInstance(inst, -1, [&](EngineInstance& instance) {
+        pdfengine::LinkAnnotations* links = instance.Links();
+        return links != nullptr ? links->Count() : -1;
+    });
+}
+
+DYNAPDF_API int32_t pdfGetAnnotInfoA(void* inst, int32_t handle, int32_t* page, int32_t* isLink, char* uri,
+                                     int32_t uriSize) {
+    return WithInstance(inst, -1, [&](EngineInstance& instance) {
+        pdfengine::LinkAnnotations* links = instance.Links();
+        if (links == nullptr) return -1;
+        std::optional<pdfengine::LinkAnnotations::Info> info = links->Describe(handle);
+        if (!info) return -1;
+        if (page != nullptr) *page = info->page;
+        if (isLink != nullptr) *isLink = Bool(info->isLink);
+        const std::string address = info->uri.value_or("");
+        if (uri != nullptr && uriSize > 0) {
+            std::size_t copied = std::min(address.size(), static_cast<std::size_t>(uriSize - 1));
+            address.copy(uri, copied);
+            uri[copied] = '\0';
+        }
+        if (address.size() > static_cast<std::size_t>(INT32_MAX)) return INT32_MAX;
+        return static_cast<int32_t>(address.size());
+    });
+}
+
+}  // extern "C"

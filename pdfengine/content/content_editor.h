@@ -1,0 +1,68 @@
+// One open content (a page's content streams, or a form XObject's stream): its text records, the templates
+// it draws, removal of text, written text, and the flush that stores the changes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pdfengine/fonts/fonts.h"
+#include "pdfengine/writing/writing.h"
+#include "dynapdf/pdf_records.h"
+
+namespace pdfengine {
+
+class ContentEditor {
+  public:
+    // owner is a page object (isPage) or a form XObject stream.
+    ContentEditor(QPDF& pdf, QPDFObjectHandle owner, bool isPage, FontProvider& fonts,
+                  EmbeddedFonts& embedded);
+    ~ContentEditor();
+    ContentEditor(const ContentEditor&) = delete;
+    ContentEditor& operator=(const ContentEditor&) = delete;
+
+    // Makes the next NextRecord deliver the first text record. False on failure.
+    bool InitStack(TPDFStack& stack);
+    // Fills stack with the next text record (CutAtPiece 0, TextPresent non-zero) and returns true; when
+    // there is none, returns false, and on the very first read leaves TextPresent zero. Pieces and texts
+    // stay valid until the next call.
+    bool NextRecord(TPDFStack& stack);
+    // Tc and Tw of the record last delivered; zero when none is.
+    TextSpacing CurrentSpacing() const;
+
+    // The form XObjects this content draws with Do, in order of first use.
+    const std::vector<QPDFObjectHandle>& Templates();
+
+    // Removes the glyphs of the record last delivered (from piece cutAtPiece on when it is above 0),
+    // keeping the operator's effect on the text position. False when no record was delivered.
+    bool RemoveCurrent(int32_t cutAtPiece);
+
+    // Queues text drawn at m (in this content's space) with state; width bookkeeping is the caller's.
+    // False when nothing can be drawn (no face).
+    bool WriteText(const Matrix& m, std::u16string_view text, const TextWriteState& state);
+
+    // Queues bytes shown with an existing font object of the document, drawn at m with state (its face is
+    // not used): the font gets the name this content's resources already give it, else a fresh one.
+    // wordBreaks: the byte offsets after which word spacing applies, one per U+0020 of the glyph ending
+    // there.
+    bool WriteEncodedText(const Matrix& m, QPDFObjectHandle fontObject, const std::string& bytes,
+                          const TextWriteState& state, const std::vector<std::size_t>& wordBreaks = {});
+
+    // Stores removals and written text in the content (a page's content shared with another page is
+    // copied; a form is changed in place). True also when there was nothing to store.
+    bool Flush();
+
+    QPDFObjectHandle Owner() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pdfengine

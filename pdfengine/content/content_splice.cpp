@@ -1,0 +1,77 @@
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
+#include "pdfengine/content/content_splice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <qpdf/QPDFObjectHandle.hh>
+
+namespace pdfengine {
+
+std::string RemovalReplacement(const TextRecord& record, int cut) {
+    cut = std::max(cut, 0);
+    const size_t firstRemoved = static_cast<size_t>(cut);
+    std::string out;
+    switch (record.op) {
+        case ShowOperator::Quote:
+            out = "T* ";
+            break;
+        case ShowOperator::DoubleQuote:
+            out = record.wordSpacingOperand + " Tw " + record.charSpacingOperand + " Tc T* ";
+            break;
+        default:
+            break;
+    }
+    const size_t keptElements = firstRemoved < record.pieceFirstElement.size()
+                                    ? record.pieceFirstElement[firstRemoved]
+                                    : record.elements.size();
+    double removed = 0;  // text-space units before horizontal scaling
+    for (size_t i = firstRemoved; i < record.pieceWidth.size(); ++i)
+        removed += record.pieceWidth[i] - record.pieceAdvance[i];
+
+    out += '[';
+    for (size_t i = 0; i < keptElements; ++i) {
+        const ShownElement& element = record.elements[i];
+        if (i > 0) out += ' ';
+        out += element.isString ? HexString(element.bytes) : FormatNumber(element.number);
+    }
+    // With no horizontal scaling nothing moves; with a font size of 0 no adjustment can express the
+    // displacement, so the size is raised to 1 for the one adjustment and set back.
+    const bool moves = removed != 0 && record.horizontalScale != 0;
+    if (moves && record.fontSize != 0) {
+        if (keptElements > 0) out += ' ';
+        out += FormatNumber(-1000.0 * removed / record.fontSize);
+        out += "] TJ";
+    } else {
+        out += "] TJ";
+        if (moves && !record.fontResourceName.empty()) {
+            const std::string font = QPDFObjectHandle::newName(record.fontResourceName).unparse();
+            out += ' ' + font + " 1 Tf [" + FormatNumber(-1000.0 * removed) + "] TJ " + font + " 0 Tf";
+        }
+    }
+    return out;
+}
+
+std::string ApplySplices(const std::string& original, size_t keepUpTo, std::vector<Splice> splices) {
+    std::sort(splices.begin(), splices.end(),
+              [](const Splice& x, const Splice& y) { return x.start < y.start; });
+    keepUpTo = std::min(keepUpTo, original.size());
+    std::string out;
+    out.reserve(keepUpTo + 64 * splices.size());
+    size_t at = 0;
+    for (const Splice& splice : splices) {
+        if (splice.start < at || splice.end > keepUpTo || splice.end < splice.start) continue;
+        out.append(original, at, splice.start - at);
+        // Spaces around the new bytes keep them from running into the tokens beside them.
+        out += ' ';
+        out += splice.bytes;
+        out += ' ';
+        at = splice.end;
+    }
+    out.append(original, at, keepUpTo - at);
+    return out;
+}
+
+}  // namespace pdfengine

@@ -1,0 +1,50 @@
+// The state that text is written with next: the fonts (the document's own and the system face), size,
+// colours, render mode and the spacing of the text record read last.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <vector>
+
+#include "pdfengine/fonts/fonts.h"
+
+namespace pdfengine {
+
+// Colour spaces as text records report them and the write state takes them (TPDFStack's FillColorSpace,
+// pdfSetFillColorSpace), with the colour packed 8 bits a component.
+inline constexpr int32_t kSpaceRGB = 0;
+inline constexpr int32_t kSpaceCMYK = 1;
+inline constexpr int32_t kSpaceGray = 2;
+
+// A font object of the document that text may be drawn with in place of the system face.
+struct DocumentFont {
+    QPDFObjectHandle object;  // the indirect font dictionary
+    std::shared_ptr<const DecodedFont> font;
+    int32_t handle = 0;  // its fntGetFont handle
+};
+
+// Character and word spacing (Tc, Tw), in text-space units before horizontal scaling.
+struct TextSpacing {
+    double charSpacing = 0;
+    double wordSpacing = 0;
+};
+
+// The state of text written next (pdfSetFont*, pdfSetFill*/Stroke*, pdfSetTextDrawMode, pdfChangeFontSize).
+struct TextWriteState {
+    // The document's fonts of the family selected last, the preferred one first: text any of them can draw
+    // whole is drawn with it; face draws the rest.
+    std::vector<DocumentFont> documentFonts;
+    FaceId face = -1;
+    double fontSize = 10.0;
+    int32_t fillSpace = 0;
+    uint32_t fillColor = 0;
+    int32_t strokeSpace = 0;
+    uint32_t strokeColor = 0;
+    int32_t drawMode = 0;
+    // The spacing of the text record read last, so that text written back keeps it: each glyph advances by
+    // charSpacing more, each U+0020 by wordSpacing more.
+    TextSpacing spacing;
+};
+
+}  // namespace pdfengine

@@ -1,0 +1,47 @@
+// The operators that draw text written into a content: one text object per write, in the content's
+// default state, with the font, size, colours, render mode and spacing asked for.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdfengine/writing/write_state.h"
+#include "pdfengine/writing/system_fonts.h"
+#include "dynapdf/pdf_records.h"
+
+namespace pdfengine {
+
+// Glyphs of one face: the font's resource name in the content and the bytes that show them.
+struct WrittenRun {
+    std::string fontName;
+    std::string bytes;
+    // Byte offsets into bytes after which word spacing applies: the end of each glyph standing for U+0020
+    // (once per U+0020 it stands for), in increasing order.
+    std::vector<std::size_t> wordBreaks;
+};
+
+// The operator that sets a fill (or stroke) colour given as a reported colour space and packed colour.
+std::string ColourOperator(int32_t space, uint32_t colour, bool stroke);
+
+// BT ... ET drawing the runs one after the other from matrix m (consecutive runs continue where the
+// previous one ended). The state's character spacing is set with Tc; its word spacing is drawn as TJ
+// adjustments after the word breaks, since Tw never applies to the 2-byte codes of our fonts and, for the
+// document's single-byte fonts, only to code 32; Tw itself stays 0.
+std::string WrittenTextOperators(const Matrix& m, const std::vector<WrittenRun>& runs,
+                                 const TextWriteState& state);
+
+// What spacing adds to the width of glyphCount glyphs of which spaceCount stand for U+0020, at fontSize:
+// exactly what the operators above make a viewer advance beyond the glyphs' own widths.
+double SpacingWidth(const TextSpacing& spacing, std::size_t glyphCount, std::size_t spaceCount,
+                    double fontSize);
+
+// The advance of text drawn with face (system-font layout, as ContentEditor::WriteText draws it) at fontSize
+// with spacing.
+double WrittenWidth(FaceId face, std::u16string_view text, double fontSize, const TextSpacing& spacing);
+
+// The number of U+0020 in text.
+std::size_t CountSpaces(std::u16string_view text);
+
+}  // namespace pdfengine

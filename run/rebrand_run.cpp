@@ -1,0 +1,171 @@
+#include "run/rebrand_run.h"
+
+#include <memory>
+#include <new>
+
+#include "pdflib/dynapdf.h"
+#include "platform/app_error.h"
+#include "platform/files.h"
+#include "platform/str_to_int.h"
+#include "platform/string_replace.h"
+#include "platform/text_encoding.h"
+#include "textedit/pdf_edit_text.h"
+
+namespace {
+
+constexpr uint32_t kImportEverything = 0x8FFFFFFE;
+
+// The engine library instance and the text engine of one run. Released engine first, each exactly once:
+// an object whose release has begun counts as released, also when its release raises.
+class RunInstances {
+  public:
+    explicit RunInstances(const std::string& libraryName) {
+        pdf_ = std::make_unique<TPDF>(libraryName);
+        engine_ = std::make_unique<CPDFEditText>(*pdf_);
+    }
+    ~RunInstances() {
+        engine_.reset();
+        pdf_.reset();  // TPDF's destructor releases an unreleased instance without raising
+    }
+    RunInstances(const RunInstances&) = delete;
+    RunInstances& operator=(const RunInstances&) = delete;
+
+    TPDF& Pdf() { return *pdf_; }
+    CPDFEditText& Engine() { return *engine_; }
+
+    // Raises "Cannot delete PDF instance!" (or the binding's lookup error) from TPDF::Release.
+    void Release() {
+        engine_.reset();
+        if (pdf_) {
+            std::unique_ptr<TPDF> pdf = std::move(pdf_);
+            pdf->Release();
+        }
+    }
+
+  private:
+    std::unique_ptr<TPDF> pdf_;
+    std::unique_ptr<CPDFEditText> engine_;
+};
+
+void ApplyRecord(const TFormat& record, TPDF& pdf, CPDFEditText& engine) {
+    pdf.EditPage(StrToInt(record.Page));
+    if (record.ItemType == "Text" || record.ItemType == "Text Link") {
+        if (engine.FindPattern(AnsiToUtf16(record.TaggedText)) > 0)
+            engine.ReplacePattern(AnsiToUtf16(record.Value));
+    } else {
+        pdf.ChangeLinkAnnot(StrToInt(record.LinkHandle),
+                            ReplaceAll(record.TaggedText, record.Variable, record.Value));
+    }
+    pdf.EndPage();
+}
+
+// Steps inside the protected block: everything from creating the instances to writing the output. The
+// early stops release the instances themselves and raise their message.
+bool WriteRebrandedPDF(std::unique_ptr<RunInstances>& instances, const TFormats& formats,
+                       const RunSettings& settings, RunProgress& progress) {
+    instances = std::make_unique<RunInstances>(settings.LibraryName.empty() ? TPDF::DefaultLibraryName
+                                                                            : settings.LibraryName);
+    TPDF& pdf = instances->Pdf();
+    const std::string outputPath = settings.OutputPath;
+
+    pdf.CreateNewPDFA("");
+    pdf.SetImportFlags(kImportEverything);
+    if (pdf.OpenImportFileA(settings.BrandedPDFPath, 0, "") < 0) {
+        instances->Release();
+        throw AppError(run_status::kCannotOpenBranded);
+    }
+    pdf.ImportPDFFile(1, 1.0, 1.0);
+    pdf.CloseImportFile();
+
+    const int count = formats.Count();
+    progress.SetGauge(count, 0);
+    progress.SetStatus(run_status::kReplacing);
+    for (int i = 0; i < count; ++i) {
+        progress.SetGauge(count, i + 1);
+        const TFormat& record = formats.Record(i);
+        if (record.Enabled) ApplyRecord(record, pdf, instances->Engine());
+    }
+
+    bool outputOpened = false;
+    if (pdf.HaveOpenDoc()) {
+        pdf.SetOnErrorProc(nullptr, nullptr);
+        if (!pdf.OpenOutputFileA(outputPath)) {
+            instances->Release();
+            throw AppError(run_status::kCannotCreateOutput);
+        }
+        outputOpened = true;
+    }
+    // Without an open document nothing can have been written to the output, whatever CloseFile says.
+    if (!pdf.CloseFile() || !outputOpened) throw AppError(run_status::kCannotWrite);
+    return true;
+}
+
+}  // namespace
+
+void BuildRunRecords(const std::vector<ListRow>& fullRows, const std::vector<ListRow>& uniqueRows,
+                     bool removeDuplicates, TFormats& formats, RunProgress& progress) {
+    const int rowCount = static_cast<int>(fullRows.size());
+    progress.SetGauge(rowCount, 0);
+    progress.SetStatus(run_status::kPreparing);
+    formats.ClearAll();
+    for (int i = 0; i < rowCount; ++i) {
+        progress.SetGauge(rowCount, i + 1);
+        progress.ProcessMessages();
+        const ListRow& row = fullRows[i];
+        auto record = std::make_unique<TFormat>();
+        record->Enabled = true;
+        record->TaggedText = row.Caption;
+        record->Value = row.Value();
+        record->ItemType = row.SubItems[kItemType];
+        record->Page = row.SubItems[kPage];
+        record->LinkHandle = row.SubItems[kLinkHandle];
+        record->Variable = row.SubItems[kVariableKey];
+        std::string key = record->TaggedText;  // copied before the record is moved away
+        formats.Add(std::move(key), std::move(record));
+    }
+    if (!removeDuplicates) return;
+
+    progress.SetGauge(rowCount, 0);
+    progress.SetStatus(run_status::kRemovingDuplicates);
+    for (size_t j = 0; j < uniqueRows.size(); ++j) {
+        progress.SetGauge(rowCount, static_cast<int>(j) + 1);
+        const ListRow& row = uniqueRows[j];
+        const std::string& value = row.Value();
+        for (int i = 0; i < formats.Count(); ++i) {
+            TFormat& record = formats.Record(i);
+            if (record.Variable != row.Key()) continue;  // exact key, letter case significant
+            record.Value = value;
+            record.Enabled = true;
+        }
+    }
+}
+
+RunResult RebrandPDF(const TFormats& formats, const RunSettings& settings, RunProgress& progress) {
+    std::unique_ptr<RunInstances> instances;
+    RunResult result;
+    std::string failure;  // empty while the run succeeds
+    try {
+        result.Written = WriteRebrandedPDF(instances, formats, settings, progress);
+    } catch (const std::bad_alloc&) {
+        failure = "Out of memory!";
+    } catch (const std::exception& error) {
+        // "-1" carries no text of its own; the user still learns that nothing was written.
+        const std::string message = error.what();
+        failure = message.empty() || message == "-1" ? run_status::kNotCreated : message;
+    }
+
+    if (instances) instances->Release();  // outside the protected block: its error goes on to the caller
+
+    result.Status = failure.empty() ? run_status::kComplete : failure;
+    progress.SetGauge(100, 0);
+    progress.SetStatus(result.Status);
+    progress.ProcessMessages();
+    return result;
+}
+
+RunResult CollectVariables(std::vector<ListRow> fullRows, std::vector<ListRow> uniqueRows,
+                           const RunSettings& settings, TFormats& formats, RunProgress& progress) {
+    if (settings.DeleteTargetFirst && FileExists(settings.OutputPath)) DeleteFileAt(settings.OutputPath);
+    BuildRunRecords(fullRows, uniqueRows, settings.RemoveDuplicates, formats, progress);
+    return RebrandPDF(formats, settings, progress);
+}

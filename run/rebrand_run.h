@@ -1,0 +1,67 @@
+// The rebranding run: turns the rows of the two variable lists into variable records and writes a
+// rebranded copy of the branded PDF with them. Free of any user interface; the window and the command line
+// call exactly this.
+//
+// Use:
+//   RunSettings settings;
+//   settings.BrandedPDFPath = package.BrandedPDF;
+//   settings.OutputPath = chosenPath;            // or package.Preview with DeleteTargetFirst = true
+//   settings.RemoveDuplicates = checkBoxChecked;
+//   RunResult result = CollectVariables(fullRows, uniqueRows, settings, formats, progress);
+//   if (result.Written) ...                      // result.Status is the final status text
+//
+// The rows are taken by value (copied from the lists before the run), so events handled during the run
+// cannot change them under it. Errors of the run end it with their message as the final status; the one
+// error that leaves CollectVariables is the binding's "Cannot delete PDF instance!" when the engine
+// library cannot delete its instance at the very end (AppError, for the application-wide error report;
+// status and gauge then keep the values of the replacement loop, and a written file stays).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run/run_progress.h"
+#include "run/run_rows.h"
+#include "variables/UGeneral.h"
+
+namespace run_status {
+inline constexpr const char* kPreparing = "Preparing variables to replace...";
+inline constexpr const char* kRemovingDuplicates = "Removing duplicated variables...";
+inline constexpr const char* kReplacing = "Replacing variables...";
+inline constexpr const char* kComplete = "Process complete!";
+inline constexpr const char* kNotCreated = "The rebranded PDF could not be created!";
+inline constexpr const char* kCannotWrite = "Cannot write the rebranded PDF!";
+inline constexpr const char* kCannotOpenBranded = "Cannot open the branded PDF!";
+inline constexpr const char* kCannotCreateOutput = "Cannot create the output file!";
+}  // namespace run_status
+
+struct RunSettings {
+    std::string BrandedPDFPath;  // the package's "file.dat"
+    std::string OutputPath;      // the file to write
+    // With duplicate removal on, the unique list's values apply to every record with exactly its key.
+    bool RemoveDuplicates = true;
+    // Only the rebranded preview deletes its target before the run, so that a stale preview is never
+    // opened. Saving leaves an existing file in place until the engine replaces it by a complete new one.
+    bool DeleteTargetFirst = false;
+    std::string LibraryName;  // engine library to load; empty: TPDF::DefaultLibraryName
+};
+
+struct RunResult {
+    bool Written = false;  // the output file was written completely
+    std::string Status;    // the final status text
+};
+
+// Deletes the target when asked to, builds the records into formats (BuildRunRecords) and runs RebrandPDF.
+RunResult CollectVariables(std::vector<ListRow> fullRows, std::vector<ListRow> uniqueRows,
+                           const RunSettings& settings, TFormats& formats, RunProgress& progress);
+
+// Empties formats and fills it with one enabled record per full-list row (Value: the custom value, or the
+// default when it is empty); with removeDuplicates, then gives every record whose key equals a unique-list
+// row's key byte for byte that row's value.
+void BuildRunRecords(const std::vector<ListRow>& fullRows, const std::vector<ListRow>& uniqueRows,
+                     bool removeDuplicates, TFormats& formats, RunProgress& progress);
+
+// Imports the branded PDF into a new document with one engine instance, applies every enabled record of
+// formats on its page and writes the document to settings.OutputPath. Ends with gauge (100, 0) and the
+// final status.
+RunResult RebrandPDF(const TFormats& formats, const RunSettings& settings, RunProgress& progress);
