@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "run/rebrand_run.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/csv_reader.h"
 #include "cli/custom_values.h"
 #include "cli/loaded_package.h"
+#include "run/rebrand_run.h"
 
 namespace {
 

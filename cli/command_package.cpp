@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "run/package_check.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/imported_document.h"
 #include "digest/md5.h"
 #include "platform/files.h"
 #include "platform/text_encoding.h"
+#include "run/package_check.h"
 #include "textedit/pdf_edit_text.h"
 
 namespace {

@@ -2,12 +2,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "run/rebrand_run.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/custom_values.h"
 #include "cli/loaded_package.h"
 #include "cli/terminal_progress.h"
+#include "run/rebrand_run.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "dynapdf/pdf_records.h"
 
 class TPDF {
-public:
+  public:
     // The library file name the run passes: the platform's name of the engine library.
     static const char* const DefaultLibraryName;  // "libdynapdf.so"
 
@@ -77,7 +77,7 @@ public:
     };
     bool GetAnnotInfo(int32_t handle, AnnotInfo& info);  // false for a handle out of range
 
-private:
+  private:
     // One slot per export reached through a method, indexed as the table in dynapdf.cpp; empty until the
     // method's first successful lookup.
     static constexpr int kSlotCount = 35;

@@ -6,12 +6,12 @@
 #include <string>
 
 class AppError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Raised by StrToInt for text that is no valid integer ("'%s' is not a valid integer value").
 class ConvertError : public AppError {
-public:
+  public:
     using AppError::AppError;
 };

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "pdflib/dynapdf.h"
 #include "dynapdf/pdf_records.h"
+#include "pdflib/dynapdf.h"
 #include "textedit/record_lists.h"
 
 class CPDFEditText {

@@ -19,7 +19,7 @@ struct TFormat {
 
 // Pairs (key, record) in the order added; duplicate keys allowed; owns its records.
 class TFormats {
-public:
+  public:
     int Count() const { return static_cast<int>(entries_.size()); }
     TFormat& Record(int index) { return *entries_.at(index).second; }
     const TFormat& Record(int index) const { return *entries_.at(index).second; }
@@ -32,7 +32,7 @@ public:
     // Destroys every record, then removes all entries.
     void ClearAll();
 
-private:
+  private:
     std::vector<std::pair<std::string, std::unique_ptr<TFormat>>> entries_;
 };
 

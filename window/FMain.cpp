@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "platform/files.h"
 #include "run/package_check.h"
 #include "run/rebrand_run.h"
 #include "run/run_rows.h"
@@ -21,7 +22,6 @@
 #include "window/window_progress.h"
 #include "window/window_save_path.h"
 #include "window/window_viewer.h"
-#include "platform/files.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "run/package_check.h"
 #include "platform/program_dir.h"
+#include "run/package_check.h"
 #include "variables/UGeneral.h"
 
 class QCheckBox;

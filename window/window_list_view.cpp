@@ -2,8 +2,8 @@
 
 #include <QHeaderView>
 
-#include "window/window_list_delegate.h"
 #include "platform/text_encoding.h"
+#include "window/window_list_delegate.h"
 
 namespace {
 

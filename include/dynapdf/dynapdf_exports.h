@@ -26,19 +26,23 @@ extern "C" {
 typedef int32_t (*TPDFErrorProc)(const void* data, int32_t errCode, const char* errMessage, int32_t errType);
 
 /* Instances. */
-DYNAPDF_API void* pdfNewPDF(void);                       /* NULL: failure */
-DYNAPDF_API int32_t pdfDeletePDF(void* inst);           /* true: freed with all it holds open */
+DYNAPDF_API void* pdfNewPDF(void);            /* NULL: failure */
+DYNAPDF_API int32_t pdfDeletePDF(void* inst); /* true: freed with all it holds open */
 
 /* Documents. */
-DYNAPDF_API int32_t pdfCreateNewPDFA(void* inst, const char* outFile);    /* new empty document; "" keeps it in memory */
+DYNAPDF_API int32_t pdfCreateNewPDFA(void* inst,
+                                     const char* outFile); /* new empty document; "" keeps it in memory */
 DYNAPDF_API int32_t pdfSetImportFlags(void* inst, uint32_t flags);
-DYNAPDF_API int32_t pdfOpenImportFileA(void* inst, const char* path, int32_t pwdType, const char* pwd); /* < 0: cannot open */
-DYNAPDF_API int32_t pdfImportPDFFile(void* inst, int32_t destPage, double scaleX, double scaleY);       /* < 0: failure */
+DYNAPDF_API int32_t pdfOpenImportFileA(void* inst, const char* path, int32_t pwdType,
+                                       const char* pwd); /* < 0: cannot open */
+DYNAPDF_API int32_t pdfImportPDFFile(void* inst, int32_t destPage, double scaleX,
+                                     double scaleY); /* < 0: failure */
 DYNAPDF_API int32_t pdfCloseImportFile(void* inst);
 DYNAPDF_API int32_t pdfHaveOpenDoc(void* inst);
 DYNAPDF_API int32_t pdfSetOnErrorProc(void* inst, const void* data, TPDFErrorProc proc);
-DYNAPDF_API int32_t pdfOpenOutputFileA(void* inst, const char* path);     /* false: the output cannot be created */
-DYNAPDF_API int32_t pdfCloseFile(void* inst);                             /* true only when the file was written */
+DYNAPDF_API int32_t pdfOpenOutputFileA(void* inst,
+                                       const char* path); /* false: the output cannot be created */
+DYNAPDF_API int32_t pdfCloseFile(void* inst);             /* true only when the file was written */
 
 /* Pages and links. Pages are numbered from 1. */
 DYNAPDF_API int32_t pdfEditPage(void* inst, int32_t page);
@@ -60,8 +64,10 @@ DYNAPDF_API int32_t pdfEndTemplate(void* inst);
 
 /* Fonts. fntGetFont takes no instance: font handles are unique in the process. */
 DYNAPDF_API int32_t fntGetFont(int32_t handle, TPDFFontInfo* info);
-DYNAPDF_API int32_t pdfSetFontExA(void* inst, const char* family, int32_t style, double size, int32_t embed, int32_t codePage);
-DYNAPDF_API int32_t pdfSetFontA(void* inst, const char* family, int32_t style, double size, int32_t embed, int32_t codePage);
+DYNAPDF_API int32_t pdfSetFontExA(void* inst, const char* family, int32_t style, double size, int32_t embed,
+                                  int32_t codePage);
+DYNAPDF_API int32_t pdfSetFontA(void* inst, const char* family, int32_t style, double size, int32_t embed,
+                                int32_t codePage);
 
 /* State of the text written next, and writing. */
 DYNAPDF_API int32_t pdfSetFillColorSpace(void* inst, int32_t space);

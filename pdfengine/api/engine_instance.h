@@ -11,12 +11,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dynapdf/dynapdf_exports.h"
 #include "pdfengine/content/content_editor.h"
 #include "pdfengine/document/document_io.h"
+#include "pdfengine/document/link_annotations.h"
 #include "pdfengine/writing/font_embedding.h"
 #include "pdfengine/writing/font_registry.h"
-#include "pdfengine/document/link_annotations.h"
-#include "dynapdf/dynapdf_exports.h"
 
 namespace pdfengine {
 

@@ -11,14 +11,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pdfengine/writing/document_font_writer.h"
-#include "pdfengine/fonts/encodings.h"
+#include "dynapdf/dynapdf_exports.h"
 #include "pdfengine/api/engine_instance.h"
+#include "pdfengine/fonts/encodings.h"
+#include "pdfengine/fonts/unicode_utf16.h"
+#include "pdfengine/writing/document_font_writer.h"
 #include "pdfengine/writing/font_registry.h"
 #include "pdfengine/writing/system_fonts.h"
-#include "pdfengine/fonts/unicode_utf16.h"
 #include "pdfengine/writing/written_text.h"
-#include "dynapdf/dynapdf_exports.h"
 
 using pdfengine::EngineInstance;
 

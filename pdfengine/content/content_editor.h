@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "dynapdf/pdf_records.h"
 #include "pdfengine/fonts/fonts.h"
 #include "pdfengine/writing/writing.h"
-#include "dynapdf/pdf_records.h"
 
 namespace pdfengine {
 

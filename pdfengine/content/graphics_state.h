@@ -7,9 +7,9 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 
+#include "dynapdf/pdf_records.h"
 #include "pdfengine/content/colour_spaces.h"
 #include "pdfengine/fonts/fonts.h"
-#include "dynapdf/pdf_records.h"
 
 namespace pdfengine {
 

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "dynapdf/pdf_records.h"
 #include "pdfengine/fonts/fonts.h"
 #include "pdfengine/writing/font_embedding.h"
-#include "dynapdf/pdf_records.h"
 
 namespace pdfengine {
 

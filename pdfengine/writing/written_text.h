@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "pdfengine/writing/write_state.h"
-#include "pdfengine/writing/system_fonts.h"
 #include "dynapdf/pdf_records.h"
+#include "pdfengine/writing/system_fonts.h"
+#include "pdfengine/writing/write_state.h"
 
 namespace pdfengine {
 

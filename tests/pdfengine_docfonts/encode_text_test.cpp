@@ -13,8 +13,8 @@
 #include "pdfengine/content/content_interpreter.h"
 #include "pdfengine/content/content_operators.h"
 #include "pdfengine/content/content_resources.h"
-#include "pdfengine/writing/document_font_writer.h"
 #include "pdfengine/document/document_io.h"
+#include "pdfengine/writing/document_font_writer.h"
 #include "pdfengine/writing/font_registry.h"
 
 namespace {

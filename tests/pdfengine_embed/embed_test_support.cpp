@@ -9,8 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "pdfengine/writing/font_embedding.h"
 #include "pdfengine/fonts/unicode_utf16.h"
+#include "pdfengine/writing/font_embedding.h"
 
 namespace embedtest {
 

@@ -12,8 +12,8 @@
 #include <regex>
 
 #include "embed_test_support.h"
-#include "pdfengine/writing/font_embedding.h"
 #include "pdfengine/fonts/font_face_cache.h"
+#include "pdfengine/writing/font_embedding.h"
 #include "pdfengine/writing/system_fonts.h"
 
 namespace {

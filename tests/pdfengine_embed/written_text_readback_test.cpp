@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "pdfengine/content/content_editor.h"
-#include "pdfengine/writing/font_embedding.h"
 #include "pdfengine/fonts/font_face_cache.h"
+#include "pdfengine/writing/font_embedding.h"
 #include "pdfengine/writing/font_registry.h"
 #include "pdfengine/writing/system_fonts.h"
 

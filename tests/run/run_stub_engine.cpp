@@ -1,6 +1,6 @@
-// A scripted stand-in for the engine library: the exports of include/dynapdf/dynapdf_exports.h over pages that each
-// hold one text record of a given text, with a log of every call and switches that make single calls
-// fail. The tests load it through the real binding, like the run loads the engine, and reach the
+// A scripted stand-in for the engine library: the exports of include/dynapdf/dynapdf_exports.h over pages
+// that each hold one text record of a given text, with a log of every call and switches that make single
+// calls fail. The tests load it through the real binding, like the run loads the engine, and reach the
 // control functions (stub*) with dlsym.
 #include <cstdio>
 #include <cstring>

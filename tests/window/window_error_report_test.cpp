@@ -6,8 +6,8 @@
 #include <QEvent>
 #include <stdexcept>
 
-#include "window/window_application.h"
 #include "tests/window/window_test_support.h"
+#include "window/window_application.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include "window/window_save_path.h"
 #include "platform/files.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/window/window_test_support.h"
+#include "window/window_save_path.h"
 
 namespace {
 
