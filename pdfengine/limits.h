@@ -1,15 +1,40 @@
-// Bounds the engine imposes on input it does not control, so that hostile documents cannot exhaust memory
-// or the stack. qpdf itself has no global size limits.
+// Every bound the engine imposes on input it does not control, so that hostile documents cannot exhaust
+// memory or the stack (qpdf itself has no global size limits). Shared by every folder of the engine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace pdfengine {
 
+// Documents.
 // Largest PDF file the engine reads (it is read whole into memory).
 inline constexpr std::uint64_t kMaxDocumentBytes = 2ull * 1024 * 1024 * 1024;
-
 // Most templates open on top of a page at once; deeper or cyclic nesting fails the next open.
 inline constexpr std::size_t kMaxOpenTemplates = 64;
+
+// Contents.
+// Decoded bytes and operators read of one content; the rest is left unread (and the content unchanged).
+inline constexpr std::size_t kMaxContentBytes = 256u * 1024 * 1024;
+inline constexpr std::size_t kMaxContentOperators = 20'000'000;
+// Saved graphics states kept; deeper q are only counted, so that their Q still match.
+inline constexpr std::size_t kMaxSavedStates = 1024;
+// Colour spaces refer to each other (Indexed, alternates, named resources); a bound keeps a cycle of named
+// resources from recursing forever.
+inline constexpr int kMaxSpaceDepth = 8;
+// An Indexed lookup table never needs more than 256 entries of 4 components.
+inline constexpr std::size_t kMaxLookupBytes = 256 * 4;
+
+// Fonts.
+// Decoded size of a font stream (program, CMap, CIDToGIDMap): larger than any real font program or CMap.
+inline constexpr std::size_t kMaxFontStreamBytes = 64u << 20;
+// Size of a predefined CMap file read from the system's CMap folders.
+inline constexpr std::uintmax_t kMaxCMapFileSize = 16 << 20;
+// Nesting of usecmap beyond this is taken for a cycle and ignored.
+inline constexpr int kMaxCMapUseDepth = 8;
+// Largest CID a /W array may give a width for.
+inline constexpr std::uint32_t kMaxCid = 0xFFFFFF;
+// Characters of a /BaseFont kept as the family a selection by name derives.
+inline constexpr std::size_t kMaxFamilyLength = 64;
 
 }  // namespace pdfengine

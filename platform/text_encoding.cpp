@@ -12,16 +12,6 @@ constexpr char16_t kWindows1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-void AppendUtf16(char32_t codePoint, std::u16string& out) {
-    if (codePoint < 0x10000) {
-        out += static_cast<char16_t>(codePoint);
-    } else {
-        codePoint -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (codePoint >> 10));
-        out += static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
-    }
-}
-
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. Empty when invalid.
 std::optional<std::u16string> DecodeUtf8(std::string_view text) {
     std::u16string out;
@@ -58,9 +48,7 @@ std::optional<std::u16string> DecodeUtf8(std::string_view text) {
             if ((next & 0xC0) != 0x80) return std::nullopt;
             codePoint = (codePoint << 6) | (next & 0x3F);
         }
-        if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-            return std::nullopt;
-        }
+        if (codePoint < smallest || !IsUnicodeScalar(codePoint)) return std::nullopt;
         AppendUtf16(codePoint, out);
         i += extra + 1;
     }
@@ -71,8 +59,7 @@ std::u16string DecodeWindows1252(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
     for (char c : text) {
-        const auto byte = static_cast<uint8_t>(c);
-        out += (byte >= 0x80 && byte <= 0x9F) ? kWindows1252High[byte - 0x80] : static_cast<char16_t>(byte);
+        out += Windows1252ToUnicode(static_cast<uint8_t>(c));
     }
     return out;
 }
@@ -105,17 +92,49 @@ std::u16string AnsiToUtf16(std::string_view text) {
 std::string Utf16ToAnsi(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        char32_t codePoint = unit;
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            codePoint = 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{text[i + 1]} - 0xDC00);
-            ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            codePoint = 0xFFFD;
-        }
-        AppendUtf8(codePoint, out);
-    }
+    for (const Utf16Character& c : DecodeUtf16(text)) AppendUtf8(c.codePoint, out);
     return out;
+}
+
+bool IsUtf8(std::string_view text) {
+    return DecodeUtf8(text).has_value();
+}
+
+char16_t Windows1252ToUnicode(uint8_t byte) {
+    return (byte >= 0x80 && byte <= 0x9F) ? kWindows1252High[byte - 0x80] : static_cast<char16_t>(byte);
+}
+
+bool IsUnicodeScalar(char32_t codePoint) {
+    return codePoint <= 0x10FFFF && (codePoint < 0xD800 || codePoint > 0xDFFF);
+}
+
+void AppendUtf16(char32_t codePoint, std::u16string& out) {
+    if (!IsUnicodeScalar(codePoint)) codePoint = kReplacementCharacter;
+    if (codePoint < 0x10000) {
+        out += static_cast<char16_t>(codePoint);
+    } else {
+        codePoint -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (codePoint >> 10));
+        out += static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
+    }
+}
+
+std::vector<Utf16Character> DecodeUtf16(std::u16string_view text) {
+    auto isHigh = [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+    auto isLow = [](char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+    std::vector<Utf16Character> characters;
+    characters.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const char16_t unit = text[i];
+        if (isHigh(unit) && i + 1 < text.size() && isLow(text[i + 1])) {
+            const char32_t codePoint = 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            characters.push_back({codePoint, i, 2});
+            i += 2;
+        } else {
+            characters.push_back(
+                {isHigh(unit) || isLow(unit) ? kReplacementCharacter : char32_t{unit}, i, 1});
+            ++i;
+        }
+    }
+    return characters;
 }

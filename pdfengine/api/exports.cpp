@@ -14,11 +14,11 @@
 #include "dynapdf/dynapdf_exports.h"
 #include "pdfengine/api/engine_instance.h"
 #include "pdfengine/fonts/encodings.h"
-#include "pdfengine/fonts/unicode_utf16.h"
 #include "pdfengine/writing/document_font_writer.h"
 #include "pdfengine/writing/font_registry.h"
 #include "pdfengine/writing/system_fonts.h"
 #include "pdfengine/writing/written_text.h"
+#include "platform/text_encoding.h"
 
 using pdfengine::EngineInstance;
 
@@ -64,43 +64,10 @@ std::u16string_view Utf16(const uint16_t* text, int32_t len) {
     return {reinterpret_cast<const char16_t*>(text), static_cast<std::size_t>(len)};
 }
 
-bool IsUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80           ? 1
-                             : (lead >> 5) == 0x6  ? 2
-                             : (lead >> 4) == 0xE  ? 3
-                             : (lead >> 3) == 0x1E ? 4
-                                                   : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        uint32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (codePoint < kSmallest[length] || codePoint > 0x10FFFF ||
-            (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 // Byte text as UTF-8: kept when it is UTF-8, else read as Windows-1252 (the five bytes it leaves undefined
 // as the C1 controls of the same value).
 std::string TextAsUtf8(const char* bytes) {
-    std::string_view text(bytes);
-    if (IsUtf8(text)) return std::string(text);
-    std::u16string utf16;
-    for (char byte : text) {
-        char16_t unit = pdfengine::Windows1252ToUnicode(static_cast<uint8_t>(byte));
-        utf16.push_back(unit != 0 || byte == 0 ? unit : static_cast<char16_t>(static_cast<uint8_t>(byte)));
-    }
-    return pdfengine::Utf16ToUtf8(utf16);
+    return Utf16ToAnsi(AnsiToUtf16(bytes));
 }
 
 int32_t SetFont(EngineInstance& instance, const char* family, int32_t style, double size, bool anyFamily) {

@@ -1,20 +1,13 @@
-#ifndef POINTERHOLDER_TRANSITION
-#define POINTERHOLDER_TRANSITION 4
-#endif
 #include "pdfengine/content/colour_spaces.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "pdfengine/limits.h"
+
 namespace pdfengine {
 
 namespace {
-
-// Colour spaces refer to each other (Indexed, alternates, named resources); a bound keeps a cycle of
-// named resources from recursing forever.
-constexpr int kMaxSpaceDepth = 8;
-// An Indexed lookup table never needs more than 256 entries of 4 components.
-constexpr size_t kMaxLookupBytes = 256 * 4;
 
 uint32_t ToByte(double v) {
     if (!std::isfinite(v)) return 0;

@@ -1,6 +1,3 @@
-#ifndef POINTERHOLDER_TRANSITION
-#define POINTERHOLDER_TRANSITION 4
-#endif
 #include "pdfengine/content/content_editor.h"
 
 #include <algorithm>

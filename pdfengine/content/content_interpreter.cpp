@@ -1,6 +1,3 @@
-#ifndef POINTERHOLDER_TRANSITION
-#define POINTERHOLDER_TRANSITION 4
-#endif
 #include "pdfengine/content/content_interpreter.h"
 
 #include <map>
@@ -13,13 +10,11 @@
 #include "pdfengine/content/content_operators.h"
 #include "pdfengine/content/content_resources.h"
 #include "pdfengine/content/graphics_state.h"
+#include "pdfengine/limits.h"
 
 namespace pdfengine {
 
 namespace {
-
-// Saved graphics states kept; deeper q are only counted, so that their Q still match.
-constexpr size_t kMaxSavedStates = 1024;
 
 enum class Op {
     Save,

@@ -8,11 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace pdfengine {
+#include "pdfengine/limits.h"
 
-// Bounds on a content we read: qpdf has none of its own.
-inline constexpr std::size_t kMaxContentBytes = 256u * 1024 * 1024;
-inline constexpr std::size_t kMaxContentOperators = 20'000'000;
+namespace pdfengine {
 
 struct ContentBytes {
     std::string data;  // decoded content; for a page the concatenation qpdf's pipeContents produces

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "pdfengine/fonts/glyph_list.h"
+#include "pdfengine/limits.h"
+#include "platform/text_encoding.h"
 
 namespace pdfengine {
 
@@ -214,26 +216,19 @@ std::u16string Increment(const std::u16string& first, uint32_t offset) {
     std::u16string text = first;
     if (text.empty() || offset == 0) return text;
     if (text.size() >= 2 && IsLowSurrogate(text.back()) && IsHighSurrogate(text[text.size() - 2])) {
-        uint32_t cp =
+        const uint32_t cp =
             0x10000 + ((uint32_t(text[text.size() - 2]) - 0xD800) << 10) + (uint32_t(text.back()) - 0xDC00);
-        cp += offset;
         text.resize(text.size() - 2);
-        if (cp > 0x10FFFF) return text + u'\uFFFD';
-        cp -= 0x10000;
-        text.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        text.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        AppendUtf16(cp + offset, text);
         return text;
     }
     const uint32_t cp = uint32_t(text.back()) + offset;
     text.pop_back();
-    if (cp < 0x10000) {
+    // A single code unit moved into the surrogates stays a code unit, as the CMap's range gives it.
+    if (cp < 0x10000)
         text.push_back(static_cast<char16_t>(cp));
-    } else if (cp <= 0x10FFFF) {
-        text.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-        text.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-    } else {
-        text.push_back(u'\uFFFD');
-    }
+    else
+        AppendUtf16(cp, text);
     return text;
 }
 
@@ -368,7 +363,7 @@ class CMapBuilder {
     }
 
     void UseCMap(const std::string& name) {
-        if (!resolve_ || depth_ >= CMap::kMaxUseDepth) return;
+        if (!resolve_ || depth_ >= kMaxCMapUseDepth) return;
         std::optional<std::string> program = resolve_(name);
         if (!program) return;
         map_.InheritFrom(CMap::Parse(*program, resolve_, depth_ + 1));

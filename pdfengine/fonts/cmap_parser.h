@@ -18,9 +18,6 @@ class CMap {
     // Supplies the program of a CMap named by usecmap (nullopt when unknown).
     using Resolver = std::function<std::optional<std::string>(std::string_view name)>;
 
-    // Nesting of usecmap beyond this is taken for a cycle and ignored.
-    static constexpr int kMaxUseDepth = 8;
-
     static CMap Parse(std::string_view program, const Resolver& resolve = {}, int depth = 0);
 
     // Takes over what base defines and this map does not (usecmap, /UseCMap).

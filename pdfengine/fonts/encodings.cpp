@@ -6,19 +6,7 @@ namespace {
 
 #include "pdfengine/fonts/encodings_data.inc"
 
-// Windows-1252 differs from Latin-1 only in 0x80..0x9F.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
 }  // namespace
-
-char16_t Windows1252ToUnicode(uint8_t byte) {
-    if (byte >= 0x80 && byte < 0xA0) return kWindows1252High[byte - 0x80];
-    return byte;
-}
 
 const EncodingTable& EncodingGlyphNames(BaseEncoding encoding) {
     switch (encoding) {

@@ -27,7 +27,4 @@ const EncodingTable& EncodingGlyphNames(BaseEncoding encoding);
 // The encoding named by a /BaseEncoding or /Encoding name ("WinAnsiEncoding", ...); nullopt for others.
 std::optional<BaseEncoding> BaseEncodingFromName(std::string_view pdfName);
 
-// Unicode of a byte read as Windows-1252; 0 for the five codes it leaves undefined.
-char16_t Windows1252ToUnicode(uint8_t byte);
-
 }  // namespace pdfengine

@@ -6,12 +6,11 @@
 #include "pdfengine/fonts/font_decode_predefined_cmaps.h"
 #include "pdfengine/fonts/font_decode_program.h"
 #include "pdfengine/fonts/font_decode_tounicode.h"
+#include "pdfengine/limits.h"
 
 namespace pdfengine {
 
 namespace {
-
-constexpr uint32_t kMaxCid = 0xFFFFFF;
 
 bool IsIdentityName(const std::string& name) {
     return name == "Identity-H" || name == "Identity-V";
@@ -30,7 +29,7 @@ std::shared_ptr<const CMap> EmbeddedCMap(QPDFObjectHandle stream, int depth) {
     QPDFObjectHandle use = stream.getDict().getKey("/UseCMap");
     if (use.isName()) {
         if (auto base = PredefinedCMap(NameOf(use))) map.InheritFrom(*base);
-    } else if (use.isStream() && depth < CMap::kMaxUseDepth) {
+    } else if (use.isStream() && depth < kMaxCMapUseDepth) {
         if (auto base = EmbeddedCMap(use, depth + 1)) map.InheritFrom(*base);
     }
     return std::make_shared<const CMap>(std::move(map));

@@ -6,12 +6,13 @@
 #include <mutex>
 #include <sstream>
 
+#include "pdfengine/limits.h"
+
 namespace pdfengine {
 
 namespace {
 
 constexpr const char* kCMapRoot = "/usr/share/poppler/cMap";
-constexpr std::uintmax_t kMaxCMapFileSize = 16 << 20;
 
 // The name comes from the PDF: it may only name a file inside the CMap folders, nothing above them.
 bool IsPlainCMapName(std::string_view name) {

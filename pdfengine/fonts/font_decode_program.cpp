@@ -6,6 +6,7 @@
 
 #include "pdfengine/fonts/font_decode_stream.h"
 #include "pdfengine/fonts/glyph_list.h"
+#include "platform/text_encoding.h"
 
 namespace pdfengine {
 
@@ -169,15 +170,7 @@ std::u16string EmbeddedProgram::UnicodeOfGlyph(uint32_t glyph) const {
     }
     if (auto it = glyphToUnicode_.find(glyph); it != glyphToUnicode_.end()) {
         std::u16string text;
-        uint32_t cp = it->second;
-        if (cp >= 0xD800 && cp <= 0xDFFF) return {};
-        if (cp < 0x10000) {
-            text.push_back(static_cast<char16_t>(cp));
-        } else if (cp <= 0x10FFFF) {
-            cp -= 0x10000;
-            text.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            text.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        }
+        if (IsUnicodeScalar(it->second)) AppendUtf16(it->second, text);
         return text;
     }
     return GlyphNameToUnicode(GlyphName(glyph));

@@ -6,6 +6,7 @@
 #include "pdfengine/fonts/font_decode_tounicode.h"
 #include "pdfengine/fonts/glyph_list.h"
 #include "pdfengine/fonts/standard_fonts.h"
+#include "platform/text_encoding.h"
 
 namespace pdfengine {
 
@@ -168,9 +169,12 @@ std::array<double, 256> Widths(const SimpleFontSource& font, const std::array<st
     return widths;
 }
 
+// The code read as Windows-1252; a control character (C0, or one of the five bytes Windows-1252 leaves
+// undefined) as U+FFFD.
 std::u16string FallbackText(int code) {
-    const char16_t unicode = code >= 0x20 ? Windows1252ToUnicode(static_cast<uint8_t>(code)) : 0;
-    return std::u16string(1, unicode ? unicode : u'\uFFFD');
+    const char16_t unicode = Windows1252ToUnicode(static_cast<uint8_t>(code));
+    const bool control = unicode < 0x20 || (unicode >= 0x80 && unicode < 0xA0);
+    return std::u16string(1, control ? u'\uFFFD' : unicode);
 }
 
 // Whether a code's glyph shows when text is written with the font: a Type 3 font draws the glyphs of its

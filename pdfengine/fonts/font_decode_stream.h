@@ -7,10 +7,9 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 
-namespace pdfengine {
+#include "pdfengine/limits.h"
 
-// Larger than any real font program or CMap.
-inline constexpr size_t kMaxFontStreamBytes = 64u << 20;
+namespace pdfengine {
 
 // The decoded data of a stream; nullopt when it is no stream, its filters fail or it exceeds limit.
 std::optional<std::string> StreamText(QPDFObjectHandle stream, size_t limit = kMaxFontStreamBytes);

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <optional>
 
+#include "platform/text_encoding.h"
+
 namespace pdfengine {
 
 namespace {
@@ -40,20 +42,6 @@ std::optional<uint32_t> ParseHex(std::string_view digits) {
     return value;
 }
 
-bool IsScalarValue(uint32_t cp) {
-    return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-}
-
-void AppendCodePoint(std::u16string& out, uint32_t cp) {
-    if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    }
-}
-
 // One component of a glyph name (between underscores); false when it maps to nothing.
 bool AppendComponent(std::string_view component, bool zapfDingbats, std::u16string& out) {
     if (component.empty()) return false;
@@ -71,7 +59,7 @@ bool AppendComponent(std::string_view component, bool zapfDingbats, std::u16stri
         std::u16string decoded;
         for (size_t pos = 3; pos < component.size(); pos += 4) {
             auto cp = ParseHex(component.substr(pos, 4));
-            if (!cp || !IsScalarValue(*cp)) return false;
+            if (!cp || !IsUnicodeScalar(*cp)) return false;
             decoded.push_back(static_cast<char16_t>(*cp));
         }
         out += decoded;
@@ -79,8 +67,8 @@ bool AppendComponent(std::string_view component, bool zapfDingbats, std::u16stri
     }
     if (component.size() >= 5 && component.size() <= 7 && component[0] == 'u') {
         auto cp = ParseHex(component.substr(1));
-        if (cp && IsScalarValue(*cp)) {
-            AppendCodePoint(out, *cp);
+        if (cp && IsUnicodeScalar(*cp)) {
+            AppendUtf16(*cp, out);
             return true;
         }
     }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "pdfengine/fonts/fonts.h"
+#include "pdfengine/limits.h"
 #include "pdfengine/writing/font_registry.h"
 #include "pdfengine/writing/written_text.h"
 
@@ -13,7 +14,6 @@ namespace pdfengine {
 namespace {
 
 constexpr size_t kSubsetPrefixLength = 7;
-constexpr size_t kMaxFamilyLength = 64;
 constexpr uint32_t kFlagItalicBit = 64;
 constexpr uint32_t kFlagForceBoldBit = 0x40000;
 

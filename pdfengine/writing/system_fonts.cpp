@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "pdfengine/fonts/fonts.h"
+#include "platform/text_encoding.h"
 
 namespace pdfengine {
 

@@ -1,6 +1,3 @@
-#ifndef POINTERHOLDER_TRANSITION
-#define POINTERHOLDER_TRANSITION 4
-#endif
 #include "pdfengine/writing/written_text.h"
 
 #include <algorithm>

@@ -9,15 +9,15 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "pdfengine/fonts/unicode_utf16.h"
 #include "pdfengine/writing/font_embedding.h"
+#include "platform/text_encoding.h"
 
 namespace embedtest {
 
 namespace fs = std::filesystem;
 
 std::string Utf8(std::u16string_view text) {
-    return pdfengine::Utf16ToUtf8(text);
+    return Utf16ToAnsi(text);
 }
 
 namespace {
