@@ -1,13 +1,14 @@
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/imported_document.h"
 #include "digest/md5.h"
+#include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/text_encoding.h"
 #include "run/package_check.h"
@@ -43,23 +44,12 @@ std::string RecordLine(const std::string& tagged, const std::string& value, cons
     return "1^" + tagged + "^" + value + "^" + type + "^" + std::to_string(page) + "^" + handle + "^" + key;
 }
 
-// Writes the file beside its target first, so that a failed write leaves no half file.
+// A failed write leaves no half file.
 void WriteFileWhole(const std::string& path, const std::string& content) {
-    const std::string temp = path + ".partial";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << content;
-        out.close();
-        if (!out) {
-            DeleteFileAt(temp);
-            throw CommandFailure("cannot write \"" + path + "\"");
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        DeleteFileAt(temp);
-        throw CommandFailure("cannot write \"" + path + "\": " + ec.message());
+    try {
+        WriteFileAtomically(path, content);
+    } catch (const std::system_error& error) {
+        throw CommandFailure("cannot write \"" + path + "\": " + error.code().message());
     }
 }
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "pdfengine/limits.h"
+#include "platform/atomic_file.h"
+#include "platform/file_descriptor.h"
 
 namespace pdfengine {
 
@@ -21,27 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Closes a file descriptor when it goes out of scope.
-class FdCloser {
-  public:
-    explicit FdCloser(int fd) : fd_(fd) {}
-    ~FdCloser() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 [[noreturn]] void ThrowErrno(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
 
 std::string ReadWholeFile(const std::string& path) {
-    FdCloser file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) ThrowErrno("cannot open " + path);
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) ThrowErrno("cannot examine " + path);
@@ -61,28 +48,6 @@ std::string ReadWholeFile(const std::string& path) {
     }
     bytes.resize(done);
     return bytes;
-}
-
-// The process's umask without changing it (umask(2) itself is a set-and-get that is not thread-safe).
-mode_t CurrentUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-    }
-    return 022;
-}
-
-// Permissions of the written file: those of the file it replaces, else what a newly created file gets.
-mode_t TargetMode(const fs::path& target) {
-    struct stat info {};
-    if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
-    return 0666 & ~CurrentUmask();
-}
-
-void SyncFolder(const fs::path& folder) {
-    FdCloser dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());  // best effort: the rename is already done
 }
 
 }  // namespace
@@ -121,61 +86,29 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
     fs::path folder = target_.parent_path();
     if (folder.empty()) folder = ".";
     if (!fs::is_directory(folder, ec)) throw std::runtime_error("no folder " + folder.string());
-
-    // A hidden name beside the target, short enough for any file system's name limit.
-    std::string stem = target_.filename().string().substr(0, 200);
-    std::string pattern = (folder / ("." + stem + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ < 0) ThrowErrno("cannot create a file in " + folder.string());
-    temporary_ = name.data();
+    file_ = std::make_unique<AtomicFile>(target_);
 }
 
-OutputFile::~OutputFile() {
-    Discard();
-}
-
-void OutputFile::Discard() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
-    }
-}
+OutputFile::~OutputFile() = default;
 
 void OutputFile::Commit(QPDF& pdf) {
-    if (fd_ < 0 || temporary_.empty()) throw std::logic_error("output already used");
-    try {
-        FILE* stream = ::fdopen(fd_, "wb");
-        if (stream == nullptr) ThrowErrno("cannot write " + temporary_.string());
-        fd_ = -1;  // the stream owns the descriptor now
-        std::unique_ptr<FILE, int (*)(FILE*)> file(stream, &std::fclose);
+    if (!file_) throw std::logic_error("output already used");
+    std::unique_ptr<AtomicFile> file = std::move(file_);
+    // The stream writes through a descriptor of its own, so that the file stays the AtomicFile's to commit.
+    FILE* stream = ::fdopen(::dup(file->fd()), "wb");
+    if (stream == nullptr) ThrowErrno("cannot write " + target_.string());
+    std::unique_ptr<FILE, int (*)(FILE*)> out(stream, &std::fclose);
 
-        QPDFWriter writer(pdf, target_.c_str(), file.get(), false);
-        writer.setDecodeLevel(qpdf_dl_none);  // unchanged streams are copied raw
-        writer.setCompressStreams(true);      // streams without a filter (new contents) get Flate
-        // Deterministic IDs make equal input give equal output; qpdf cannot combine them with encryption.
-        writer.setDeterministicID(!pdf.isEncrypted());
-        writer.write();
+    QPDFWriter writer(pdf, target_.c_str(), out.get(), false);
+    writer.setDecodeLevel(qpdf_dl_none);  // unchanged streams are copied raw
+    writer.setCompressStreams(true);      // streams without a filter (new contents) get Flate
+    // Deterministic IDs make equal input give equal output; qpdf cannot combine them with encryption.
+    writer.setDeterministicID(!pdf.isEncrypted());
+    writer.write();
 
-        if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
-            ThrowErrno("cannot write " + target_.string());
-        if (::fchmod(::fileno(file.get()), TargetMode(target_)) != 0) ThrowErrno("cannot set permissions");
-        if (::fsync(::fileno(file.get())) != 0) ThrowErrno("cannot sync " + target_.string());
-        if (std::fclose(file.release()) != 0) ThrowErrno("cannot close " + target_.string());
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0)
-            ThrowErrno("cannot replace " + target_.string());
-        temporary_.clear();
-    } catch (...) {
-        Discard();
-        throw;
-    }
-    fs::path folder = target_.parent_path();
-    SyncFolder(folder.empty() ? fs::path(".") : folder);
+    if (std::fflush(out.get()) != 0 || std::ferror(out.get())) ThrowErrno("cannot write " + target_.string());
+    if (std::fclose(out.release()) != 0) ThrowErrno("cannot close " + target_.string());
+    file->Commit(AtomicFile::ModeFor(target_));
 }
 
 }  // namespace pdfengine

@@ -7,6 +7,8 @@
 #include <qpdf/QPDF.hh>
 #include <string>
 
+class AtomicFile;
+
 namespace pdfengine {
 
 // A document with the bytes it was read from: qpdf reads lazily from the buffer, so the buffer lives
@@ -48,11 +50,8 @@ class OutputFile {
     const std::filesystem::path& Target() const { return target_; }
 
   private:
-    void Discard();
-
     std::filesystem::path target_;
-    std::filesystem::path temporary_;
-    int fd_ = -1;
+    std::unique_ptr<AtomicFile> file_;  // null once committed (or given up)
 };
 
 }  // namespace pdfengine

@@ -1,0 +1,96 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "platform/file_descriptor.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void ThrowErrno(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+// The process's umask without changing it (umask(2) itself is a set-and-get that is not thread-safe).
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    return 022;
+}
+
+fs::path FolderOf(const fs::path& target) {
+    fs::path folder = target.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(const fs::path& target) : target_(target) {
+    const fs::path folder = FolderOf(target_);
+    // A hidden name beside the target, short enough for any file system's name limit.
+    const std::string stem = target_.filename().string().substr(0, 200);
+    const std::string pattern = (folder / ("." + stem + ".XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) ThrowErrno("cannot create a file in " + folder.string());
+    temporary_ = name.data();
+}
+
+AtomicFile::~AtomicFile() {
+    Discard();
+}
+
+void AtomicFile::Discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+void AtomicFile::Commit(mode_t mode) {
+    if (fd_ < 0 || temporary_.empty()) throw std::logic_error("file already committed");
+    try {
+        if (::fchmod(fd_, mode) != 0) ThrowErrno("cannot set permissions of " + target_.string());
+        if (::fsync(fd_) != 0) ThrowErrno("cannot sync " + target_.string());
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) ThrowErrno("cannot close " + target_.string());
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+            ThrowErrno("cannot replace " + target_.string());
+        temporary_.clear();
+    } catch (...) {
+        Discard();
+        throw;
+    }
+    FileDescriptor folder(::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0) ::fsync(folder.get());
+}
+
+mode_t AtomicFile::ModeFor(const fs::path& target) {
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
+    return 0666 & ~CurrentUmask();
+}
+
+void WriteFileAtomically(const fs::path& path, const std::string& content) {
+    AtomicFile file(path);
+    if (!WriteAll(file.fd(), content.data(), content.size())) ThrowErrno("cannot write " + path.string());
+    file.Commit(AtomicFile::ModeFor(path));
+}
