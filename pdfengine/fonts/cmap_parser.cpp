@@ -204,6 +204,13 @@ std::u16string TextOf(const Token& token) {
     return text;
 }
 
+// A code mapped to one C0 white-space character (tab, line feed, vertical tab, form feed, carriage return)
+// draws a blank glyph that readers show as a word space: some producers map their space glyph to U+0009.
+std::u16string WhitespaceAsSpace(std::u16string text) {
+    if (text.size() == 1 && text[0] >= 0x09 && text[0] <= 0x0D) text[0] = u' ';
+    return text;
+}
+
 bool IsHighSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
@@ -331,7 +338,7 @@ class CMapBuilder {
             uint32_t code;
             int byteCount;
             if (CodeOf(source, code, byteCount))
-                map_.unicodeChars_[CMap::Key(code, byteCount)] = TextOf(target);
+                map_.unicodeChars_[CMap::Key(code, byteCount)] = WhitespaceAsSpace(TextOf(target));
         }
     }
 
@@ -353,9 +360,11 @@ class CMapBuilder {
                 for (Token item = tokens.Next(); item.type != TokenType::ArrayClose; item = tokens.Next()) {
                     if (IsEnd(item)) return;
                     if (valid && code <= highCode)
-                        map_.unicodeChars_[CMap::Key(code, lowBytes)] = TextOf(item);
+                        map_.unicodeChars_[CMap::Key(code, lowBytes)] = WhitespaceAsSpace(TextOf(item));
                     ++code;
                 }
+            } else if (valid && lowCode == highCode) {
+                map_.unicodeChars_[CMap::Key(lowCode, lowBytes)] = WhitespaceAsSpace(TextOf(target));
             } else if (valid) {
                 map_.unicodeRanges_.push_back({lowBytes, lowCode, highCode, TextOf(target)});
             }

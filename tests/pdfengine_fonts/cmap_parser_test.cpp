@@ -47,6 +47,20 @@ TEST(CMapParser, ToUnicodeCharsRangesArraysAndSurrogates) {
     EXPECT_EQ(space->first, 3u);
 }
 
+// A code mapped to a C0 white-space character draws a blank glyph: it reads as a space, as viewers show it
+// (the Qt-based HTML converter maps its space glyph to U+0009). Ranges over several codes keep their text.
+TEST(CMapParser, WhitespaceControlCharactersReadAsSpaces) {
+    const CMap map = CMap::Parse(
+        "2 beginbfchar <0003> <0009> <0004> <000D> endbfchar "
+        "3 beginbfrange <0005> <0005> <000A> <0006> <0007> [<000B> <0041>] <0010> <0011> <0009> endbfrange");
+    for (uint32_t code : {0x03u, 0x04u, 0x05u, 0x06u}) EXPECT_EQ(Utf8(map.Unicode(code, 2)), " ") << code;
+    EXPECT_EQ(Utf8(map.Unicode(0x07, 2)), "A");
+    EXPECT_EQ(map.Unicode(0x11, 2), std::u16string(1, u'\n'));
+    auto space = map.CodeOfText(u" ");
+    ASSERT_TRUE(space);
+    EXPECT_EQ(space->first, 3u);
+}
+
 TEST(CMapParser, RangesIncrementTheLastCharacterOfSurrogatesAndLigatures) {
     const CMap map = CMap::Parse(
         "1 beginbfrange <10> <12> <D83DDE00> endbfrange 1 beginbfrange <20> <21> <00660069> endbfrange");
