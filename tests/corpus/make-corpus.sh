@@ -1,13 +1,16 @@
 #!/bin/bash
 # Regenerates every PDF of the corpus from the sources in src/, with the real
 # producers (pdflatex, LibreOffice, cairo through rsvg-convert, Ghostscript,
-# ReportLab, qpdf). The PDFs are committed, so the tests need none of these;
-# run this only after changing a source. Running it twice gives the same files.
+# ReportLab, qpdf, wkhtmltopdf, Chromium, groff, matplotlib). The PDFs are
+# committed, so the tests need none of these; run this only after changing a
+# source. Running it twice gives the same files.
 #
 # Producers (Debian packages): texlive-latex-base texlive-latex-recommended
-# texlive-fonts-recommended libreoffice-writer-nogui librsvg2-bin ghostscript
-# python3-reportlab qpdf poppler-utils, and the fonts fonts-liberation2 fonts-dejavu-core
-# fonts-droid-fallback.
+# texlive-fonts-recommended lmodern libreoffice-writer-nogui
+# librsvg2-bin ghostscript python3-reportlab qpdf poppler-utils wkhtmltopdf
+# chromium groff python3-matplotlib, and the fonts fonts-liberation2
+# fonts-dejavu-core fonts-droid-fallback fonts-crosextra-carlito
+# fonts-crosextra-caladea.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,10 +24,11 @@ export FORCE_SOURCE_DATE=1
 export TZ=UTC LC_ALL=C.UTF-8
 pinned_date=20231114221320
 
-for tool in pdflatex libreoffice rsvg-convert ps2pdf qpdf pdftotext pdffonts pdfinfo; do
+for tool in pdflatex libreoffice rsvg-convert ps2pdf qpdf pdftotext pdffonts pdfinfo wkhtmltopdf chromium groff; do
     command -v "$tool" >/dev/null || { echo "make-corpus: $tool is not installed" >&2; exit 1; }
 done
 "$python" -c 'import reportlab' 2>/dev/null || { echo "make-corpus: python3-reportlab is not installed" >&2; exit 1; }
+"$python" -c 'import matplotlib' 2>/dev/null || { echo "make-corpus: python3-matplotlib is not installed" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -32,7 +36,7 @@ trap 'rm -rf "$work"' EXIT
 export TEXMFVAR=$work/texmf-var
 
 latex() { # NAME: src/NAME.tex -> NAME.pdf
-    (cd "$work" && pdflatex -interaction=nonstopmode -halt-on-error "$src/$1.tex" >"$work/$1.console" 2>&1) ||
+    (cd "$work" && TEXINPUTS="$src:" pdflatex -interaction=nonstopmode -halt-on-error "$src/$1.tex" >"$work/$1.console" 2>&1) ||
         { cat "$work/$1.console" >&2; exit 1; }
     cp "$work/$1.pdf" "$here/$1.pdf"
 }
@@ -42,12 +46,20 @@ pin() { "$python" "$src/pin_ids.py" "$1" "$pinned_date"; }
 echo "pdflatex"
 latex latex-hyperref
 latex latex-type3-base14
+# The letter (src/latex-body.tex) in three font set-ups.
+latex latex-lmodern
+latex latex-times
+latex latex-cm-ot1
 
 echo "LibreOffice"
 libreoffice -env:UserInstallation="file://$work/lo-profile" --headless --convert-to pdf \
     --outdir "$work" "$src/writer-unicode.fodt" >"$work/lo.out" 2>&1 || { cat "$work/lo.out" >&2; exit 1; }
 cp "$work/writer-unicode.pdf" "$here/writer-unicode.pdf"
 pin "$here/writer-unicode.pdf"
+libreoffice -env:UserInstallation="file://$work/lo-profile" --headless --convert-to pdf \
+    --outdir "$work" "$src/writer-carlito.fodt" >"$work/lo.out" 2>&1 || { cat "$work/lo.out" >&2; exit 1; }
+cp "$work/writer-carlito.pdf" "$here/writer-carlito.pdf"
+pin "$here/writer-carlito.pdf"
 
 echo "cairo"
 rsvg-convert -f pdf -o "$here/cairo-type0.pdf" "$src/cairo-page1.svg" "$src/cairo-page2.svg"
@@ -60,6 +72,27 @@ pin "$here/ghostscript-type3.pdf"
 echo "ReportLab"
 "$python" "$src/reportlab_forms.py" "$here/reportlab-forms.pdf"
 "$python" "$src/reportlab_stamp.py" "$work/stamp.pdf"
+
+echo "wkhtmltopdf"
+wkhtmltopdf --quiet -s A5 -T 18mm -B 18mm -L 18mm -R 18mm "$src/html-letter.html" "$here/wkhtmltopdf-letter.pdf" \
+    >"$work/wk.out" 2>&1 || { cat "$work/wk.out" >&2; exit 1; }
+pin "$here/wkhtmltopdf-letter.pdf"
+
+echo "Chromium"
+# A fresh profile and no network: nothing but the page goes into the file. The sandbox needs a user
+# other than root.
+chromium_flags=(--headless --disable-gpu --no-first-run --disable-background-networking
+    --disable-component-update --disable-sync --user-data-dir="$work/chromium-profile" --no-pdf-header-footer)
+[ "$(id -u)" = 0 ] && chromium_flags+=(--no-sandbox)
+chromium "${chromium_flags[@]}" --print-to-pdf="$here/chromium-letter.pdf" "file://$src/html-letter.html" \
+    >"$work/chromium.out" 2>&1 || { cat "$work/chromium.out" >&2; exit 1; }
+pin "$here/chromium-letter.pdf"
+
+echo "groff"
+groff -Kutf8 -ms -mpdfmark -Tpdf -P-pa5 -dpaper=a5 "$src/groff-letter.ms" >"$here/groff-letter.pdf"
+
+echo "matplotlib"
+"$python" "$src/matplotlib_letter.py" "$here/matplotlib-letter.pdf"
 
 echo "qpdf"
 # The stamp laid over both pages of the Ghostscript file. qpdf moves each
