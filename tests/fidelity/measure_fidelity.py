@@ -1,0 +1,349 @@
+#!/usr/bin/env python3
+"""Measures how faithfully `velmora rebrand` rewrites the PDFs of the corpus, with poppler's tools only.
+
+For every corpus file it makes a package of the file's tagged texts (the search= texts of cases.tsv) and
+runs two rebrands:
+  identity  every value equal to its tagged text: the page must stay as it was;
+  real      longer, shorter, empty and Latin-1 values.
+Both are rendered with pdftoppm at 72 dpi; a pixel differs when one of its channels differs by more than 48.
+It reports, per file and page: the share of differing pixels of the identity rebrand; for the real rebrand
+the pixels that differ outside the lines holding replaced text, where each new value starts against where
+the old text started (pdftotext -bbox-layout), the tagged texts left over; and the fonts each output uses
+that the original does not (pdffonts).
+
+Usage: measure_fidelity.py VELMORA CORPUS_DIR [--check] [--only FILE...] [--keep DIR]
+With --check it exits non-zero when a file misses a threshold it is expected to meet (EXPECTED below).
+"""
+import argparse
+import html
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+CHANNEL_TOLERANCE = 48
+IDENTITY_LIMIT = 0.001  # share of a page's pixels
+START_LIMIT = 0.5  # points
+LINE_MARGIN = 2  # pixels above and below a line's box that still belong to it (underlines, accents)
+
+# Values for the real rebrand, in turn: longer, shorter, Latin-1, one word (an empty custom value means the
+# default value, so the run cannot be given one).
+REAL_VALUES = ["Rare Collector Print Series", "Jo Li", "Østergaard & Søn Ateliér", "Zoë"]
+
+# The checks each file passes; a check left out is still measured and printed but does not fail the run.
+# "identity": every page within IDENTITY_LIMIT; "outside": no pixel differs outside replaced lines;
+# "starts": every new value starts within START_LIMIT of the old text; "counts": every tagged text that
+# pdftotext shows is replaced; "fonts": the identity rebrand adds no font.
+# Files marked (faces) wait on the font selection work: a document font without a space glyph, its
+# installed twin, kerning of new text.
+ALL = {"identity", "outside", "starts", "counts", "fonts"}
+EXPECTED = {
+    "cairo-links-damaged.pdf": ALL,
+    "cairo-type0.pdf": {"counts"},
+    "chromium-letter.pdf": {"counts", "starts"},  # identity, outside: (faces) kerning of new text
+    "ghostscript-type3.pdf": {"counts"},
+    "groff-letter.pdf": {"counts", "starts"},
+    "latex-cm-ot1.pdf": {"counts", "starts"},  # (faces): no space glyph, Computer Modern -> Latin Modern
+    "latex-hyperref.pdf": {"counts"},  # (faces)
+    "latex-lmodern.pdf": {"counts", "starts"},  # (faces): kerning, installed Latin Modern
+    "latex-times.pdf": {"counts", "starts"},  # (faces): NimbusRomNo9L -> Nimbus Roman
+    "latex-type3-base14.pdf": {"counts"},
+    "matplotlib-letter.pdf": {"counts", "starts"},
+    "qpdf-encrypted.pdf": {"counts"},
+    "qpdf-multistream.pdf": {"counts"},
+    "qpdf-overlay.pdf": {"counts"},
+    "reportlab-forms.pdf": {"counts"},
+    "wkhtmltopdf-letter.pdf": {"counts", "starts"},
+    "writer-carlito.pdf": {"counts", "starts"},  # (faces) kerning of new text
+    "writer-unicode.pdf": {"counts"},
+}
+
+
+def run(*args, **kw):
+    return subprocess.run(args, check=True, capture_output=True, **kw)
+
+
+def read_cases(corpus):
+    """{file: [(text, {page: count})]} from cases.tsv's search= entries."""
+    cases = {}
+    lines = open(os.path.join(corpus, "cases.tsv"), encoding="utf-8").read().splitlines()
+    for line in lines[1:]:
+        cols = line.split("\t")
+        searches = []
+        for col in cols[4:]:
+            if not col.startswith("search="):
+                continue
+            text, counts = col[len("search="):].rsplit("@", 1)
+            pages = {int(p): int(n) for p, n in (item.split(":") for item in counts.split(","))}
+            searches.append((text, pages))
+        cases[cols[0]] = searches
+    return cases
+
+
+def independent(searches):
+    """The texts that hold no other tagged text: rebranding one leaves the others to be found."""
+    texts = [t for t, _ in searches]
+    return [(t, pages) for t, pages in searches if not any(o != t and o in t for o in texts)]
+
+
+def read_ppm(path):
+    data = open(path, "rb").read()
+    # P6 <w> <h> <max>\n<bytes>
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+    width, height = int(header.group(1)), int(header.group(2))
+    return width, height, data[header.end():]
+
+
+def render(pdf, folder, stem):
+    run("pdftoppm", "-r", "72", pdf, os.path.join(folder, stem))
+    pages = {}
+    for name in os.listdir(folder):
+        m = re.match(re.escape(stem) + r"-0*(\d+)\.ppm$", name)
+        if m:
+            pages[int(m.group(1))] = read_ppm(os.path.join(folder, name))
+    return pages
+
+
+def differing_rows(a, b):
+    """Per row of the page, the number of pixels that differ."""
+    width, height, pa = a
+    w2, h2, pb = b
+    if (width, height) != (w2, h2):
+        return None
+    rows = []
+    stride = width * 3
+    for y in range(height):
+        ra = pa[y * stride:(y + 1) * stride]
+        rb = pb[y * stride:(y + 1) * stride]
+        if ra == rb:
+            rows.append(0)
+            continue
+        n = 0
+        for x in range(0, stride, 3):
+            if (abs(ra[x] - rb[x]) > CHANNEL_TOLERANCE or abs(ra[x + 1] - rb[x + 1]) > CHANNEL_TOLERANCE or
+                    abs(ra[x + 2] - rb[x + 2]) > CHANNEL_TOLERANCE):
+                n += 1
+        rows.append(n)
+    return rows
+
+
+def bbox_lines(pdf):
+    """{page: [(yMin, yMax, [(xMin, word)])]} from pdftotext -bbox-layout."""
+    out = run("pdftotext", "-q", "-bbox-layout", pdf, "-").stdout.decode("utf-8", "replace")
+    pages = {}
+    for number, page in enumerate(re.findall(r"<page .*?</page>", out, re.S), start=1):
+        lines = []
+        for line in re.findall(r"<line (.*?)</line>", page, re.S):
+            box = dict(re.findall(r'(\w+)="([-0-9.]+)"', line.split(">", 1)[0]))
+            words = [(float(x), html.unescape(w)) for x, w in
+                     re.findall(r'<word xMin="([-0-9.]+)"[^>]*>(.*?)</word>', line)]
+            lines.append((float(box["yMin"]), float(box["yMax"]), words))
+        pages[number] = lines
+    return pages
+
+
+def occurrences(lines, text):
+    """(line index, x of the first word) of every place the words of text follow each other in a line."""
+    wanted = text.split()
+    found = []
+    for index, (_, _, words) in enumerate(lines):
+        ws = [w for _, w in words]
+        for i in range(len(ws) - len(wanted) + 1):
+            if ws[i:i + len(wanted)] == wanted:
+                found.append((index, words[i][0]))
+    return found
+
+
+def fonts(pdf):
+    names = set()
+    for row in run("pdffonts", pdf).stdout.decode().splitlines()[2:]:
+        if row.strip():
+            names.add(re.sub(r"^[A-Z]{6}\+", "", row.split()[0]))
+    return names
+
+
+def page_text(pdf):
+    text = run("pdftotext", "-q", "-raw", pdf, "-").stdout.decode("utf-8", "replace")
+    return [re.sub(r"\s+", " ", page.replace("\u00a0", " ")) for page in text.split("\f")]
+
+
+def rebrand(velmora, package, output, values):
+    args = [velmora, "rebrand", "--package", package, "--output", output]
+    for key, value in values.items():
+        args += ["--set", "%s=%s" % (key, value)]
+    result = subprocess.run(args, capture_output=True)
+    if result.returncode != 0:
+        raise RuntimeError("rebrand failed: " + result.stdout.decode() + result.stderr.decode())
+
+
+def measure(velmora, corpus, name, searches, work):
+    source = os.path.join(corpus, name)
+    report = {"file": name}
+    package = os.path.join(work, "package")
+    args = [velmora, "package", source, "--output-dir", package]
+    keys = {}
+    for number, (text, _) in enumerate(searches):
+        keys["v%d" % number] = text
+        args += ["--text", "%s=v%d" % (text, number)]
+    run(*args)
+    original = render(source, work, "orig")
+    original_fonts = fonts(source)
+
+    identity = os.path.join(work, "identity.pdf")
+    rebrand(velmora, package, identity, {})
+    identity_pages = render(identity, work, "identity")
+    shares = {}
+    for page, image in original.items():
+        rows = differing_rows(image, identity_pages.get(page))
+        shares[page] = 1.0 if rows is None else sum(rows) / (image[0] * image[1])
+    report["identity"] = shares
+    report["identity_fonts"] = sorted(fonts(identity) - original_fonts)
+
+    # The real rebrand: only texts that do not overlap others, each with a value of its own.
+    real_searches = independent(searches)
+    values = {}
+    for number, (text, _) in enumerate(real_searches):
+        key = [k for k, t in keys.items() if t == text][0]
+        values[key] = REAL_VALUES[number % len(REAL_VALUES)]
+    real = os.path.join(work, "real.pdf")
+    rebrand(velmora, package, real, values)
+    real_pages = render(real, work, "real")
+    report["real_fonts"] = sorted(fonts(real) - original_fonts)
+
+    before_lines = bbox_lines(source)
+    after_lines = bbox_lines(real)
+    outside = {}
+    starts = []
+    for page, image in original.items():
+        lines = before_lines.get(page, [])
+        replaced = set()
+        for text, _ in real_searches:
+            for index, x in occurrences(lines, text):
+                replaced.add(index)
+        rows = differing_rows(image, real_pages.get(page))
+        if rows is None:
+            outside[page] = -1
+            continue
+        inside = [False] * len(rows)
+        for index in replaced:
+            y0, y1 = lines[index][0], lines[index][1]
+            for y in range(max(0, int(y0) - LINE_MARGIN), min(len(rows), int(y1) + 1 + LINE_MARGIN)):
+                inside[y] = True
+        outside[page] = sum(n for n, covered in zip(rows, inside) if not covered)
+
+        # Where each new value starts, against the old text in the same line (matched by its baseline area).
+        # Only the first replaced text of a line: the ones behind it move with the values before them.
+        after = after_lines.get(page, [])
+        first_on_line = {}
+        for text, _ in real_searches:
+            for index, x in occurrences(lines, text):
+                if index not in first_on_line or x < first_on_line[index][0]:
+                    first_on_line[index] = (x, text)
+        for text, _ in real_searches:
+            value = values[[k for k, t in keys.items() if t == text][0]]
+            olds = [(i, x) for i, x in occurrences(lines, text) if first_on_line[i] == (x, text)]
+            news = occurrences(after, value)
+            for index, x_old in olds:
+                y0, y1 = lines[index][0], lines[index][1]
+                near = [(x, i) for i, x in news if abs(after[i][1] - y1) < 3 or abs(after[i][0] - y0) < 3]
+                if not near:
+                    starts.append((page, text, value, x_old, None))
+                    continue
+                x_new = min(near, key=lambda c: abs(c[0] - x_old))[0]
+                starts.append((page, text, value, x_old, x_new))
+    report["outside"] = outside
+    report["starts"] = starts
+
+    # Every occurrence that pdftotext shows was replaced: none of the old texts is left on its pages.
+    before_text = page_text(source)
+    after_text = page_text(real)
+    left = []
+    for text, pages in real_searches:
+        value = values[[k for k, t in keys.items() if t == text][0]]
+        if text in value:
+            continue
+        for page, count in pages.items():
+            if count and page <= len(after_text) and after_text[page - 1].count(text) > 0:
+                left.append((page, text, after_text[page - 1].count(text), count))
+            elif count and page <= len(before_text) and before_text[page - 1].count(text) != count:
+                left.append((page, text, -1, count))
+    report["left"] = left
+    return report
+
+
+def verdicts(report):
+    failed = set()
+    if any(share > IDENTITY_LIMIT for share in report["identity"].values()):
+        failed.add("identity")
+    if any(n != 0 for n in report["outside"].values()):
+        failed.add("outside")
+    if any(x_new is None or abs(x_new - x_old) > START_LIMIT for _, _, _, x_old, x_new in report["starts"]):
+        failed.add("starts")
+    if report["left"]:
+        failed.add("counts")
+    if report["identity_fonts"]:
+        failed.add("fonts")
+    return failed
+
+
+def print_report(report, failed, expected):
+    name = report["file"]
+    ident = " ".join("p%d %.3f%%" % (p, 100 * s) for p, s in sorted(report["identity"].items()))
+    outside = " ".join("p%d %d" % (p, n) for p, n in sorted(report["outside"].items()))
+    print("== %s" % name)
+    print("  identity: %s; fonts added: %s" % (ident, ", ".join(report["identity_fonts"]) or "none"))
+    print("  real: pixels outside replaced lines: %s; fonts added: %s" %
+          (outside, ", ".join(report["real_fonts"]) or "none"))
+    for page, text, value, x_old, x_new in report["starts"]:
+        where = "not found at a word start" if x_new is None else "%+.2f pt" % (x_new - x_old)
+        print("  start p%d %r -> %r: old x %.2f, %s" % (page, text, value, x_old, where))
+    for page, text, now, was in report["left"]:
+        print("  p%d %r: %s of %d still on the page" % (page, text, now if now >= 0 else "?", was))
+    status = []
+    for check in sorted(ALL):
+        mark = "FAIL" if check in failed else "ok"
+        status.append("%s %s%s" % (check, mark, "" if check in expected else " (not expected yet)"))
+    print("  checks: " + ", ".join(status))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("velmora")
+    parser.add_argument("corpus")
+    parser.add_argument("--check", action="store_true")
+    parser.add_argument("--only", nargs="*")
+    parser.add_argument("--keep")
+    options = parser.parse_args()
+    cases = read_cases(options.corpus)
+    names = options.only or sorted(cases)
+    unexpected = []
+    for name in names:
+        work = tempfile.mkdtemp(prefix="fidelity-")
+        try:
+            try:
+                report = measure(options.velmora, options.corpus, name, cases[name], work)
+            except (subprocess.CalledProcessError, RuntimeError) as error:
+                output = getattr(error, "stdout", b"") or b""
+                print("== %s\n  could not be measured: %s %s" % (name, error, output.decode().strip()))
+                unexpected.append("%s: not measured" % name)
+                continue
+            failed = verdicts(report)
+            expected = EXPECTED.get(name, set())
+            print_report(report, failed, expected)
+            unexpected += ["%s: %s" % (name, check) for check in sorted(failed & expected)]
+        finally:
+            if options.keep:
+                target = os.path.join(options.keep, name)
+                shutil.rmtree(target, ignore_errors=True)
+                shutil.copytree(work, target)
+            shutil.rmtree(work, ignore_errors=True)
+    if options.check and unexpected:
+        print("Thresholds missed:\n  " + "\n  ".join(unexpected))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
