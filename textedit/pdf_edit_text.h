@@ -67,6 +67,7 @@ class CPDFEditText {
     void AdvanceMatrix(Matrix& m, double width);
     bool MatchOwesCharacters() const;
     double PieceOffset(const TextMatch& match) const;
+    void AdvanceToMatchText(Matrix& m, const TextMatch& match);
     const TPDFPiece& PieceOf(const TextMatch& match) const;
     Matrix EndMatrix();
 

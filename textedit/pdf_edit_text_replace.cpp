@@ -58,6 +58,7 @@ void CPDFEditText::ReplacePattern(const std::u16string& newText) {
         if (m.PieceIndex <= 0) {
             PDF.ReplacePageTextA("", Stack);
             CurMatrix = MatrixMultiply(Stack.CTM, Stack.TextMatrix);
+            if (m.PieceIndex == 0) AdvanceToMatchText(CurMatrix, m);
         } else {
             PieceOf(m);  // validates the index before the library is told to cut there
             Stack.CutAtPiece = m.PieceIndex;
@@ -271,9 +272,8 @@ int32_t CPDFEditText::ContinueMatch(int32_t next, const TextMatch& last) {
         PDF.ReplacePageTextA("", Stack);
         CurMatrix = OutMatrix;
         WriteOwedPieces(CurMatrix, 0, matchPiece);
-        if (k > 0 && nextMatch->CharIndex >= 0) {
-            ApplyAdvance(CurMatrix, -Stack.SpaceWidth / 2.0f, Stack.Pieces[k]);
-        }
+        if (nextMatch->CharIndex >= 0)
+            ApplyAdvance(CurMatrix, -Stack.SpaceWidth / 2.0f, Stack.Pieces[matchPiece]);
     } else if (k > 0) {
         PieceOf(*nextMatch);
         Stack.CutAtPiece = k;
@@ -283,6 +283,7 @@ int32_t CPDFEditText::ContinueMatch(int32_t next, const TextMatch& last) {
     } else {
         PDF.ReplacePageTextA("", Stack);
         CurMatrix = OutMatrix;
+        if (k == 0) AdvanceToMatchText(CurMatrix, *nextMatch);
     }
     return RewriteMatch(next, *nextMatch);
 }
@@ -342,6 +343,15 @@ void CPDFEditText::ApplyGap(Matrix& m, double gap, double threshold) {
 void CPDFEditText::ConsumeGapSpace(double x, double y, double threshold) {
     const double gap = Angle == 0 ? x - LastX : Distance(LastX, LastY, x, y);
     if (gap > threshold && SearchText[SearchPos] == Space) ++SearchPos;
+}
+
+// A match that begins in the text of its record's first piece starts after that piece's advance: a TJ that
+// opens with a displacement (pdfTeX starts the TJ after a colour change with the word space) draws its
+// first glyph there, not at the record's origin.
+void CPDFEditText::AdvanceToMatchText(Matrix& m, const TextMatch& match) {
+    if (match.CharIndex >= 0 && Stack.PieceCount > 0 && Stack.Pieces != nullptr) {
+        AdvanceMatrix(m, -Stack.Pieces[0].Advance);
+    }
 }
 
 double CPDFEditText::PieceOffset(const TextMatch& match) const {

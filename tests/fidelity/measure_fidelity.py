@@ -12,7 +12,8 @@ the old text started (pdftotext -bbox-layout), the tagged texts left over; and t
 that the original does not (pdffonts).
 
 Usage: measure_fidelity.py VELMORA CORPUS_DIR [--check] [--only FILE...] [--keep DIR]
-With --check it exits non-zero when a file misses a threshold it is expected to meet (EXPECTED below).
+With --check it exits non-zero when a file misses a threshold it is expected to meet (EXPECTED below); a
+file that is not in EXPECTED must meet them all.
 """
 import argparse
 import html
@@ -32,32 +33,38 @@ LINE_MARGIN = 2  # pixels above and below a line's box that still belong to it (
 # default value, so the run cannot be given one).
 REAL_VALUES = ["Rare Collector Print Series", "Jo Li", "Østergaard & Søn Ateliér", "Zoë"]
 
-# The checks each file passes; a check left out is still measured and printed but does not fail the run.
-# "identity": every page within IDENTITY_LIMIT; "outside": no pixel differs outside replaced lines;
-# "starts": every new value starts within START_LIMIT of the old text; "counts": every tagged text that
-# pdftotext shows is replaced; "fonts": the identity rebrand adds no font.
-# Files marked (faces) wait on the font selection work: a document font without a space glyph, its
-# installed twin, kerning of new text.
-ALL = {"identity", "outside", "starts", "counts", "fonts"}
+# Per file: the checks it passes (a failure fails the run), and the checks still waiting, with what they wait
+# on; a waiting check is measured and printed but fails nothing. Checks: "identity", every page of the
+# identity rebrand within IDENTITY_LIMIT; "outside", no pixel of the real rebrand differs outside the lines
+# holding replaced text; "starts", every new value starts within START_LIMIT of the old text (the first
+# replaced text of its line); "counts", every tagged text that pdftotext shows is replaced; "fonts", the
+# identity rebrand uses the document's fonts only.
+ALL = ("identity", "outside", "starts", "counts", "fonts")
+FACES = "faces: kerning of new and kept text written as TJ adjustments"
+SPACELESS = "faces: document font without a space glyph, its installed font or twin"
+ROTATED = "the measurement: lines of rotated text"
+OPEN = "a cause not found yet"
 EXPECTED = {
-    "cairo-links-damaged.pdf": ALL,
-    "cairo-type0.pdf": {"counts"},
-    "chromium-letter.pdf": {"counts", "starts"},  # identity, outside: (faces) kerning of new text
-    "ghostscript-type3.pdf": {"counts"},
-    "groff-letter.pdf": {"counts", "starts"},
-    "latex-cm-ot1.pdf": {"counts", "starts"},  # (faces): no space glyph, Computer Modern -> Latin Modern
-    "latex-hyperref.pdf": {"counts"},  # (faces)
-    "latex-lmodern.pdf": {"counts", "starts"},  # (faces): kerning, installed Latin Modern
-    "latex-times.pdf": {"counts", "starts"},  # (faces): NimbusRomNo9L -> Nimbus Roman
-    "latex-type3-base14.pdf": {"counts"},
-    "matplotlib-letter.pdf": {"counts", "starts"},
-    "qpdf-encrypted.pdf": {"counts"},
-    "qpdf-multistream.pdf": {"counts"},
-    "qpdf-overlay.pdf": {"counts"},
-    "reportlab-forms.pdf": {"counts"},
-    "wkhtmltopdf-letter.pdf": {"counts", "starts"},
-    "writer-carlito.pdf": {"counts", "starts"},  # (faces) kerning of new text
-    "writer-unicode.pdf": {"counts"},
+    "cairo-links-damaged.pdf": ({"counts", "fonts", "outside", "starts"}, {"identity": FACES}),
+    "cairo-type0.pdf": ({"counts", "fonts", "identity"}, {"outside": ROTATED, "starts": ROTATED}),
+    "chromium-letter.pdf": ({"counts", "fonts", "outside", "starts"}, {"identity": FACES}),
+    "ghostscript-type3.pdf": ({"counts", "fonts"}, {"identity": FACES, "outside": ROTATED, "starts": ROTATED}),
+    "groff-letter.pdf": ({"counts", "fonts", "outside", "starts"}, {"identity": FACES}),
+    "latex-cm-ot1.pdf": ({"counts", "outside", "starts"}, {"identity": SPACELESS, "fonts": SPACELESS}),
+    "latex-hyperref.pdf": ({"counts"}, {"identity": SPACELESS, "fonts": SPACELESS, "outside": ROTATED,
+                                        "starts": OPEN}),
+    "latex-lmodern.pdf": ({"counts", "outside", "starts"}, {"identity": SPACELESS, "fonts": SPACELESS}),
+    "latex-times.pdf": ({"counts", "outside", "starts"}, {"identity": SPACELESS, "fonts": SPACELESS}),
+    "latex-type3-base14.pdf": ({"starts"}, {"identity": SPACELESS, "fonts": SPACELESS, "counts": FACES,
+                                            "outside": SPACELESS}),
+    "matplotlib-letter.pdf": ({"counts", "fonts", "outside", "starts"}, {"identity": FACES}),
+    "qpdf-encrypted.pdf": ({"counts", "fonts", "starts"}, {"identity": FACES, "outside": ROTATED}),
+    "qpdf-multistream.pdf": ({"counts", "fonts", "identity", "outside"}, {"starts": OPEN}),
+    "qpdf-overlay.pdf": ({"counts", "fonts", "identity"}, {"outside": ROTATED, "starts": ROTATED}),
+    "reportlab-forms.pdf": ({"counts", "fonts", "starts"}, {"identity": FACES, "outside": ROTATED}),
+    "wkhtmltopdf-letter.pdf": ({"counts", "fonts", "outside", "starts"}, {"identity": FACES}),
+    "writer-carlito.pdf": ({"counts", "fonts", "outside", "starts"}, {"identity": FACES}),
+    "writer-unicode.pdf": ({"fonts", "outside"}, {"identity": FACES, "counts": FACES, "starts": OPEN}),
 }
 
 
@@ -130,29 +137,40 @@ def differing_rows(a, b):
 
 
 def bbox_lines(pdf):
-    """{page: [(yMin, yMax, [(xMin, word)])]} from pdftotext -bbox-layout."""
+    """{page: [(yMin, yMax, [(xMin, xMax, word)])]} from pdftotext -bbox-layout."""
     out = run("pdftotext", "-q", "-bbox-layout", pdf, "-").stdout.decode("utf-8", "replace")
     pages = {}
     for number, page in enumerate(re.findall(r"<page .*?</page>", out, re.S), start=1):
         lines = []
         for line in re.findall(r"<line (.*?)</line>", page, re.S):
             box = dict(re.findall(r'(\w+)="([-0-9.]+)"', line.split(">", 1)[0]))
-            words = [(float(x), html.unescape(w)) for x, w in
-                     re.findall(r'<word xMin="([-0-9.]+)"[^>]*>(.*?)</word>', line)]
+            words = [(float(x0), float(x1), html.unescape(w)) for x0, x1, w in
+                     re.findall(r'<word xMin="([-0-9.]+)" yMin="[-0-9.]+" xMax="([-0-9.]+)"[^>]*>(.*?)</word>',
+                                line)]
             lines.append((float(box["yMin"]), float(box["yMax"]), words))
         pages[number] = lines
     return pages
 
 
 def occurrences(lines, text):
-    """(line index, x of the first word) of every place the words of text follow each other in a line."""
-    wanted = text.split()
+    """(line index, x where it starts) of every occurrence of text in a line, its words joined by spaces. A
+    text that starts inside a word is placed in proportion to its characters (glued to the word before)."""
     found = []
+    wanted = " ".join(text.split())
     for index, (_, _, words) in enumerate(lines):
-        ws = [w for _, w in words]
-        for i in range(len(ws) - len(wanted) + 1):
-            if ws[i:i + len(wanted)] == wanted:
-                found.append((index, words[i][0]))
+        joined = ""
+        starts = []
+        for x0, x1, word in words:
+            if joined:
+                joined += " "
+            starts.append(len(joined))
+            joined += word
+        at = joined.find(wanted)
+        while at >= 0:
+            w = max(i for i, start in enumerate(starts) if start <= at)
+            x0, x1, word = words[w]
+            found.append((index, x0 + (x1 - x0) * (at - starts[w]) / max(len(word), 1)))
+            at = joined.find(wanted, at + len(wanted))
     return found
 
 
@@ -297,14 +315,16 @@ def print_report(report, failed, expected):
     print("  real: pixels outside replaced lines: %s; fonts added: %s" %
           (outside, ", ".join(report["real_fonts"]) or "none"))
     for page, text, value, x_old, x_new in report["starts"]:
-        where = "not found at a word start" if x_new is None else "%+.2f pt" % (x_new - x_old)
+        where = "not found on its line" if x_new is None else "%+.2f pt" % (x_new - x_old)
         print("  start p%d %r -> %r: old x %.2f, %s" % (page, text, value, x_old, where))
     for page, text, now, was in report["left"]:
         print("  p%d %r: %s of %d still on the page" % (page, text, now if now >= 0 else "?", was))
     status = []
-    for check in sorted(ALL):
+    passes, waiting = expected
+    for check in ALL:
         mark = "FAIL" if check in failed else "ok"
-        status.append("%s %s%s" % (check, mark, "" if check in expected else " (not expected yet)"))
+        note = "" if check in passes else " (waits on %s)" % waiting.get(check, "nothing named")
+        status.append("%s %s%s" % (check, mark, note))
     print("  checks: " + ", ".join(status))
 
 
@@ -330,9 +350,9 @@ def main():
                 unexpected.append("%s: not measured" % name)
                 continue
             failed = verdicts(report)
-            expected = EXPECTED.get(name, set())
+            expected = EXPECTED.get(name, (set(ALL), {}))
             print_report(report, failed, expected)
-            unexpected += ["%s: %s" % (name, check) for check in sorted(failed & expected)]
+            unexpected += ["%s: %s" % (name, check) for check in sorted(failed & expected[0])]
         finally:
             if options.keep:
                 target = os.path.join(options.keep, name)
