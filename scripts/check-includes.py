@@ -21,9 +21,11 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
 def tracked_sources():
-    names = subprocess.run(["git", "-C", ROOT, "ls-files", "*.c", "*.cpp", "*.h", "*.inc"], check=True,
-                           capture_output=True, text=True).stdout.split()
-    return [n for n in names if not n.startswith("tests/corpus/")]
+    """The C and C++ files of the tree: tracked, or new and not ignored."""
+    command = ["git", "-C", ROOT, "ls-files", "--cached", "--others", "--exclude-standard"]
+    names = subprocess.run(command + ["*.c", "*.cpp", "*.h", "*.inc"], check=True, capture_output=True,
+                           text=True).stdout.split()
+    return [n for n in names if not n.startswith("tests/corpus/") and os.path.isfile(os.path.join(ROOT, n))]
 
 
 def resolve(name, sources):

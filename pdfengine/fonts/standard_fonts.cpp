@@ -1,7 +1,5 @@
 #include "pdfengine/fonts/standard_fonts.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "pdfengine/fonts/font_decode_freetype.h"
+#include "pdfengine/fonts/fontconfig_lock.h"
 
 namespace pdfengine {
 
@@ -117,22 +116,18 @@ std::vector<const char*> CompatibleFamilies(StandardFamily family) {
     return {};
 }
 
-struct FcPatternDeleter {
-    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
-};
-using FcPatternPtr = std::unique_ptr<FcPattern, FcPatternDeleter>;
-
 // File and face index of family in the given style, if fontconfig has that very family.
 std::optional<std::pair<std::string, int>> FindFace(const char* family, bool bold, bool italic) {
+    FontconfigLock lock;
     FcPatternPtr pattern(FcPatternCreate());
     if (!pattern) return std::nullopt;
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    if (!FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern)) return std::nullopt;
+    if (!FcConfigSubstitute(lock.Config(), pattern.get(), FcMatchPattern)) return std::nullopt;
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    FcPatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
+    FcPatternPtr match(FcFontMatch(lock.Config(), pattern.get(), &result));
     if (!match || result != FcResultMatch) return std::nullopt;
     FcChar8* matchedFamily = nullptr;
     FcChar8* file = nullptr;
@@ -178,7 +173,8 @@ StandardFontMetrics LoadMetrics(const StandardFont& font) {
 }  // namespace
 
 const StandardFontMetrics& MetricsOf(const StandardFont& font) {
-    // 5 families x bold x italic; entries are created once and never move or die before the process.
+    // 5 families x bold x italic; entries are created once and never move or die before the process. The
+    // cache has a lock of its own: loading an entry takes the fontconfig lock.
     static std::mutex mutex;
     static std::array<std::unique_ptr<StandardFontMetrics>, 20> cache;
     const size_t slot = static_cast<size_t>(font.family) * 4 + (font.bold ? 2 : 0) + (font.italic ? 1 : 0);

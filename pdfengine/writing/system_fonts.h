@@ -1,5 +1,6 @@
-// System fonts for writing text: finding a face by family and style with fontconfig, mapping text to
-// glyphs with per-character fallback, and measuring. Process-wide and thread-safe.
+// System fonts for writing text: finding a face by family and style with fontconfig (system_font_match.cpp,
+// postscript_names.cpp), mapping text to glyphs with per-character fallback, and measuring
+// (character_fallback.cpp). Process-wide and thread-safe.
 #pragma once
 
 #include <cstdint>
