@@ -3,7 +3,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "pdfengine/content/content_resources.h"
 #include "pdfengine/limits.h"
 
 namespace pdfengine {

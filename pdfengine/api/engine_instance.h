@@ -12,11 +12,9 @@
 #include <vector>
 
 #include "dynapdf/dynapdf_exports.h"
-#include "pdfengine/content/content_editor.h"
-#include "pdfengine/document/document_io.h"
-#include "pdfengine/document/link_annotations.h"
-#include "pdfengine/writing/font_embedding.h"
-#include "pdfengine/writing/font_registry.h"
+#include "pdfengine/content/content.h"
+#include "pdfengine/document/document.h"
+#include "pdfengine/writing/writing.h"
 
 namespace pdfengine {
 

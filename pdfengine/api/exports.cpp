@@ -13,11 +13,9 @@
 
 #include "dynapdf/dynapdf_exports.h"
 #include "pdfengine/api/engine_instance.h"
-#include "pdfengine/fonts/encodings.h"
-#include "pdfengine/writing/document_font_writer.h"
-#include "pdfengine/writing/font_registry.h"
-#include "pdfengine/writing/system_fonts.h"
-#include "pdfengine/writing/written_text.h"
+#include "pdfengine/content/content.h"
+#include "pdfengine/document/document.h"
+#include "pdfengine/writing/writing.h"
 #include "platform/text_encoding.h"
 
 using pdfengine::EngineInstance;
@@ -72,29 +70,14 @@ std::string TextAsUtf8(const char* bytes) {
 
 int32_t SetFont(EngineInstance& instance, const char* family, int32_t style, double size, bool anyFamily) {
     if (family == nullptr || style < pdfengine::StyleRegular || style > pdfengine::StyleBoldItalic) return -1;
-    const std::string name = TextAsUtf8(family);
-    // The document's own fonts of the family draw what they can; a system face draws the rest.
-    std::vector<pdfengine::DocumentFont> documentFonts;
-    if (QPDF* pdf = instance.DocumentPdf())
-        documentFonts = pdfengine::DocumentFontsFor(instance.Fonts(), *pdf, name, style);
-    std::optional<pdfengine::FaceId> face = pdfengine::FindSystemFace(name, style);
-    if (!face && anyFamily) {
-        pdfengine::FaceId best = pdfengine::BestSystemFace(name, style);
-        if (best >= 0) face = best;
-    }
-    if (!face && !documentFonts.empty()) {
-        const pdfengine::FallbackFace fallbackFace =
-            pdfengine::FallbackFaceFor(*documentFonts.front().font, name);
-        pdfengine::FaceId fallback = pdfengine::BestSystemFace(
-            fallbackFace.family, fallbackFace.bold ? style | pdfengine::StyleBold : style);
-        if (fallback >= 0) face = fallback;
-    }
-    if (!face) return -1;
+    std::optional<pdfengine::SelectedFonts> selected = pdfengine::SelectFonts(
+        instance.Fonts(), instance.DocumentPdf(), TextAsUtf8(family), style, anyFamily);
+    if (!selected) return -1;
     pdfengine::TextWriteState& state = instance.WriteState();
-    state.documentFonts = std::move(documentFonts);
-    state.face = *face;
+    state.documentFonts = std::move(selected->documentFonts);
+    state.face = selected->face;
     if (std::isfinite(size) && size > 0) state.fontSize = size;
-    return *face;
+    return state.face;
 }
 
 bool ValidColorSpace(int32_t space) {
@@ -354,10 +337,7 @@ DYNAPDF_API double pdfGetTextWidthExW(void* inst, const uint16_t* text, int32_t 
     return WithInstance(inst, 0.0, [&](EngineInstance& instance) {
         const pdfengine::TextWriteState& state = instance.WriteState();
         if (text == nullptr || len <= 0 || state.face < 0) return 0.0;
-        if (std::optional<pdfengine::DocumentFontRun> run =
-                pdfengine::ChooseDocumentFont(state, Utf16(text, len)))
-            return pdfengine::DocumentRunWidth(*run, state.fontSize, state.spacing);
-        return pdfengine::WrittenWidth(state.face, Utf16(text, len), state.fontSize, state.spacing);
+        return pdfengine::WrittenTextWidth(state, Utf16(text, len));
     });
 }
 

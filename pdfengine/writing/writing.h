@@ -8,6 +8,7 @@
 #include "pdfengine/writing/document_font_writer.h"
 #include "pdfengine/writing/font_embedding.h"
 #include "pdfengine/writing/font_registry.h"
+#include "pdfengine/writing/font_selection.h"
 #include "pdfengine/writing/system_fonts.h"
 #include "pdfengine/writing/write_state.h"
 #include "pdfengine/writing/written_text.h"
