@@ -354,7 +354,7 @@ class Interpreter : public ContentOperatorSink {
         }
         const ContentOperand& shown = op.operands.back();
         if (kind == ShowOperator::TJ) {
-            for (const ContentOperand& item : shown.items) {
+            for (const ContentOperand& item : shown.Items()) {
                 if (item.kind == Kind::String) record.elements.push_back({true, item.bytes, 0});
                 if (item.kind == Kind::Number) record.elements.push_back({false, {}, item.number});
             }

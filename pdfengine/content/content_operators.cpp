@@ -1,7 +1,6 @@
 #include "pdfengine/content/content_operators.h"
 
 #include <qpdf/Pipeline.hh>
-#include <qpdf/QPDF.hh>
 #include <stdexcept>
 
 namespace pdfengine {
@@ -57,60 +56,6 @@ bool AppendStream(QPDFObjectHandle stream, ContentBytes& bytes) {
     return bytes.data.size() < kMaxContentBytes;
 }
 
-ContentOperand ToOperand(QPDFObjectHandle object, size_t offset, size_t length, int depth) {
-    ContentOperand operand;
-    operand.offset = offset;
-    operand.length = length;
-    if (object.isNumber()) {
-        operand.kind = ContentOperand::Kind::Number;
-        operand.number = object.getNumericValue();
-    } else if (object.isName()) {
-        operand.kind = ContentOperand::Kind::Name;
-        operand.bytes = object.getName();
-    } else if (object.isString()) {
-        operand.kind = ContentOperand::Kind::String;
-        operand.bytes = object.getStringValue();
-    } else if (object.isArray() && depth < 8) {
-        operand.kind = ContentOperand::Kind::Array;
-        const int n = object.getArrayNItems();
-        operand.items.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-            operand.items.push_back(ToOperand(object.getArrayItem(i), 0, 0, depth + 1));
-    }
-    return operand;
-}
-
-class OperatorCallbacks : public QPDFObjectHandle::ParserCallbacks {
-  public:
-    OperatorCallbacks(ContentOperatorSink& sink, size_t maxOperators)
-        : sink_(sink), maxOperators_(maxOperators) {}
-
-    void handleObject(QPDFObjectHandle object, size_t offset, size_t length) override {
-        if (!object.isOperator()) {
-            operands_.push_back(ToOperand(object, offset, length, 0));
-            return;
-        }
-        if (++operatorCount_ > maxOperators_) {
-            summary.complete = false;
-            terminateParsing();
-        }
-        const std::string name = object.getOperatorValue();
-        const size_t start = operands_.empty() ? offset : operands_.front().offset;
-        sink_.Operator(ContentOperator{name, operands_, start, offset + length});
-        summary.lastOperatorEnd = offset + length;
-        operands_.clear();
-    }
-    void handleEOF() override {}
-
-    ParseSummary summary;
-
-  private:
-    ContentOperatorSink& sink_;
-    size_t maxOperators_;
-    size_t operatorCount_ = 0;
-    std::vector<ContentOperand> operands_;
-};
-
 }  // namespace
 
 ContentBytes ReadPageContent(QPDFObjectHandle page) {
@@ -144,22 +89,6 @@ ContentBytes ReadFormContent(QPDFObjectHandle form) {
         bytes.incomplete = true;
     }
     return bytes;
-}
-
-ParseSummary ParseContentOperators(const std::string& data, ContentOperatorSink& sink, size_t maxOperators) {
-    OperatorCallbacks callbacks(sink, maxOperators);
-    try {
-        // The bytes are parsed as a stream of a scratch document, so that offsets refer to data exactly and
-        // qpdf's warnings about damage stay out of the document being edited.
-        QPDF scratch;
-        scratch.setSuppressWarnings(true);
-        scratch.emptyPDF();
-        QPDFObjectHandle stream = QPDFObjectHandle::newStream(&scratch, data);
-        stream.parseAsContents(&callbacks);
-    } catch (const std::exception&) {
-        callbacks.summary.complete = false;
-    }
-    return callbacks.summary;
 }
 
 }  // namespace pdfengine

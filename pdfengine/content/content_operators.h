@@ -1,9 +1,11 @@
 // Reading a content (a page's streams or a form XObject's stream) as bytes, and splitting those bytes into
-// operators with their operands and their byte ranges, with qpdf's content parser.
+// operators with their operands and their byte ranges (content_operator_reader.cpp), as qpdf's content
+// parser splits them.
 #pragma once
 
 #include <cstddef>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,15 +31,22 @@ struct ContentOperand {
     enum class Kind { Number, Name, String, Array, Other };
     Kind kind = Kind::Other;
     double number = 0;
-    std::string bytes;                  // a name with its leading slash, or a string's bytes
-    std::vector<ContentOperand> items;  // an array's elements
-    std::size_t offset = 0;             // where the operand starts in the content
+    std::string bytes;       // a name with its leading slash, or a string's bytes
+    std::size_t offset = 0;  // where the operand starts in the content (0 for an array's elements)
     std::size_t length = 0;
+
+    // An array's elements (arrays nested deeper than 8 are of kind Other).
+    std::span<const ContentOperand> Items() const { return {items.data(), itemCount}; }
+
+    // The reader reuses operands from operator to operator, storage included: only the first itemCount
+    // of items are this array's.
+    std::vector<ContentOperand> items;
+    std::size_t itemCount = 0;
 };
 
 struct ContentOperator {
     std::string_view name;
-    const std::vector<ContentOperand>& operands;
+    std::span<const ContentOperand> operands;
     std::size_t start;  // first byte of the first operand (or of the operator without operands)
     std::size_t end;    // one past the operator's last byte
 };
@@ -53,9 +62,11 @@ struct ParseSummary {
     bool complete = true;             // false when a limit stopped the parse or qpdf gave up
 };
 
-// Delivers every operator of data in order. Damaged parts are skipped as qpdf's parser skips them; an
-// error that ends the parse keeps what was delivered so far. Inline images arrive as BI, ID and EI with
-// operands of kind Other.
+// Delivers every operator of data in order, with the operands since the operator before it. Damaged parts
+// are read as qpdf's content parser reads them (a bad token or an array given up after too many bad
+// tokens is an operand of kind Other; the parse ends at the end of data inside an array or dictionary, and
+// at an integer too large for 64 bits, which makes it incomplete). Inline images arrive as BI, ID and EI,
+// the image data an operand of kind Other of EI. Memory: the operands of one operator at a time.
 ParseSummary ParseContentOperators(const std::string& data, ContentOperatorSink& sink,
                                    std::size_t maxOperators = kMaxContentOperators);
 

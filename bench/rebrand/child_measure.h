@@ -1,0 +1,31 @@
+// Runs a program as a child process and measures it (through the launcher bench_measure_child): wall-clock
+// time and peak resident memory.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct ChildRun {
+    double seconds = 0;
+    double peakMiB = 0;  // maximum resident set size
+    int status = -1;     // exit status, -1 when it did not exit normally
+};
+
+// Runs argv (looked up in PATH unless it holds a slash) with its output discarded.
+ChildRun Measure(const std::vector<std::string>& argv);
+
+// Like Measure, and fails (std::runtime_error naming the program) unless it exits with one of okStatuses.
+ChildRun MeasureOk(const std::vector<std::string>& argv, const std::vector<int>& okStatuses = {0});
+
+// Runs work in a forked child and waits for it; throws std::runtime_error when it fails. Heavy preparation
+// (making documents, hashing them) goes there, so that this process stays small: a child's peak memory as
+// the kernel reports it is never below the peak of the process that started it.
+void InChild(const std::function<void()>& work);
+
+// The system's load averages as "1min 5min 15min".
+std::string LoadAverage();
+
+}  // namespace bench

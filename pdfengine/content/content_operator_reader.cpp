@@ -1,0 +1,258 @@
+// ParseContentOperators: operators and their operands from the tokens of content_lexer, grouped the way
+// qpdf's content parser groups them, so that damaged content gives the same operators as it always did.
+#include <charconv>
+#include <memory>
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/QPDFTokenizer.hh>
+#include <vector>
+
+#include "pdfengine/content/content_lexer.h"
+#include "pdfengine/content/content_operators.h"
+
+namespace pdfengine {
+
+namespace {
+
+// qpdf's bounds within one operand: arrays and dictionaries nest at most this deep, and an operand is
+// given up (read as null) after this many bad tokens with fewer than kGoodTokensToForgive good ones
+// between them.
+constexpr size_t kMaxNesting = 500;
+constexpr int kMaxBadTokens = 5;
+constexpr int kGoodTokensToForgive = 4;
+// Arrays deeper than this are kept as operands of kind Other: nothing reads them.
+constexpr int kMaxKeptArrayDepth = 8;
+
+using Kind = ContentOperand::Kind;
+
+// Reuses slot i of a list of operands, storage included.
+ContentOperand& Slot(std::vector<ContentOperand>& list, size_t& count) {
+    if (count == list.size()) list.emplace_back();
+    ContentOperand& operand = list[count++];
+    operand.kind = Kind::Other;
+    operand.number = 0;
+    operand.bytes.clear();
+    operand.offset = operand.length = 0;
+    operand.itemCount = 0;
+    return operand;
+}
+
+class OperatorReader {
+  public:
+    OperatorReader(const std::string& data, ContentOperatorSink& sink, size_t maxOperators)
+        : data_(data), lexer_(data), sink_(sink), maxOperators_(maxOperators) {}
+
+    ParseSummary Run() {
+        for (;;) {
+            const ContentToken token = lexer_.Next();
+            if (token == ContentToken::End) break;
+            if (token == ContentToken::Word) {
+                if (!Deliver()) break;
+                continue;
+            }
+            ContentOperand& operand = Slot(operands_, operandCount_);
+            operand.offset = lexer_.TokenStart();
+            if (!ReadOperand(token, operand, 0)) break;
+            operand.length = lexer_.TokenEnd() - operand.offset;
+        }
+        return summary_;
+    }
+
+  private:
+    // An open array or dictionary.
+    struct Frame {
+        bool isArray;
+        ContentOperand* kept;  // where the elements go; null for dictionaries and arrays not kept
+        int depth;
+    };
+
+    // The operator just read, with the operands before it; false when the parse ends.
+    bool Deliver() {
+        if (++operatorCount_ > maxOperators_) {
+            summary_.complete = false;
+            return false;
+        }
+        const std::string_view name = lexer_.Text();
+        const size_t end = lexer_.TokenEnd();
+        const size_t start = operandCount_ > 0 ? operands_.front().offset : lexer_.TokenStart();
+        sink_.Operator(ContentOperator{name, {operands_.data(), operandCount_}, start, end});
+        summary_.lastOperatorEnd = end;
+        operandCount_ = 0;
+        if (name == "ID") return ReadInlineImage();
+        return true;
+    }
+
+    // A token's value as an operand (or as an element at depth > 0). False when the parse ends.
+    bool ReadOperand(ContentToken token, ContentOperand& operand, int depth) {
+        switch (token) {
+            case ContentToken::Integer:
+            case ContentToken::Real:
+                operand.kind = Kind::Number;
+                return ReadNumber(token, operand.number);
+            case ContentToken::Name:
+            case ContentToken::String:
+                operand.kind = token == ContentToken::Name ? Kind::Name : Kind::String;
+                operand.bytes.assign(lexer_.Value());
+                return true;
+            case ContentToken::ArrayOpen:
+            case ContentToken::DictOpen:
+                return ReadContainer(token, operand, depth);
+            default:  // bad tokens, stray closers and braces, booleans, null, operators inside arrays
+                operand.kind = Kind::Other;
+                return true;
+        }
+    }
+
+    bool ReadNumber(ContentToken token, double& value) {
+        std::string_view text = lexer_.Text();
+        if (text.front() == '+') text.remove_prefix(1);
+        if (token == ContentToken::Real) {
+            std::from_chars(text.data(), text.data() + text.size(), value);
+            return true;
+        }
+        long long integer = 0;
+        if (std::from_chars(text.data(), text.data() + text.size(), integer).ec != std::errc()) {
+            summary_.complete = false;  // qpdf stops reading at an integer it cannot hold
+            return false;
+        }
+        value = static_cast<double>(integer);
+        return true;
+    }
+
+    // An array or dictionary opened by token, up to its closing token, as qpdf's parser reads it: bad
+    // tokens inside are null elements, too many of them make the whole operand null, and nesting deeper
+    // than kMaxNesting makes it null at the opening that goes too deep.
+    bool ReadContainer(ContentToken token, ContentOperand& operand, int depth) {
+        std::vector<Frame>& frames = frames_;
+        frames.clear();
+        auto open = [&](bool isArray, ContentOperand* target, int at) {
+            ContentOperand* kept = nullptr;
+            if (target) {
+                target->kind = Kind::Other;
+                if (isArray && at < kMaxKeptArrayDepth) {
+                    target->kind = Kind::Array;
+                    kept = target;
+                }
+            }
+            frames.push_back({isArray, kept, at});
+        };
+        auto giveUp = [&] {
+            operand.kind = Kind::Other;
+            operand.itemCount = 0;
+        };
+        open(token == ContentToken::ArrayOpen, &operand, depth);
+        int bad = 0;
+        int good = 1;  // the opening token
+        while (!frames.empty()) {
+            const ContentToken next = lexer_.Next();
+            Frame& top = frames.back();
+            bool isBad = false;
+            switch (next) {
+                case ContentToken::End:
+                    return false;  // qpdf ends the whole content here
+                case ContentToken::ArrayOpen:
+                case ContentToken::DictOpen: {
+                    if (frames.size() + 1 > kMaxNesting) {
+                        giveUp();
+                        return true;
+                    }
+                    ContentOperand* element =
+                        top.kept ? &Slot(top.kept->items, top.kept->itemCount) : nullptr;
+                    open(next == ContentToken::ArrayOpen, element, top.depth + 1);
+                    break;
+                }
+                case ContentToken::ArrayClose:
+                case ContentToken::DictClose:
+                    if (top.isArray == (next == ContentToken::ArrayClose)) {
+                        frames.pop_back();
+                    } else {
+                        isBad = true;
+                        if (top.kept) Slot(top.kept->items, top.kept->itemCount);
+                    }
+                    break;
+                case ContentToken::Bad:
+                case ContentToken::Brace:
+                    isBad = true;
+                    if (top.kept) Slot(top.kept->items, top.kept->itemCount);
+                    break;
+                case ContentToken::Integer:
+                case ContentToken::Real:
+                    if (top.kept) {
+                        ContentOperand& element = Slot(top.kept->items, top.kept->itemCount);
+                        element.kind = Kind::Number;
+                        if (!ReadNumber(next, element.number)) return false;
+                    } else {
+                        double ignored;
+                        if (!ReadNumber(next, ignored)) return false;
+                    }
+                    break;
+                default:
+                    if (top.kept)
+                        ReadOperand(next, Slot(top.kept->items, top.kept->itemCount), top.depth + 1);
+                    break;
+            }
+            if (isBad) {
+                ++bad;
+                good = 0;
+            } else if (++good >= kGoodTokensToForgive) {
+                bad = 0;
+            }
+            if (bad > kMaxBadTokens) {
+                giveUp();
+                return true;
+            }
+        }
+        return true;
+    }
+
+    // After ID: one byte (the whitespace that ends ID), then the image data up to EI, found by qpdf's own
+    // tokenizer so that its heuristics for binary data that looks like EI stay exactly as they were.
+    // The data is an operand of EI. False when no EI follows (the rest of the content is image data).
+    bool ReadInlineImage() {
+        size_t position = lexer_.Position();
+        if (position < data_.size()) ++position;
+        try {
+            if (!input_) {
+                buffer_ = std::make_unique<Buffer>(
+                    reinterpret_cast<unsigned char*>(const_cast<char*>(data_.data())), data_.size());
+                input_ = std::make_shared<BufferInputSource>("content", buffer_.get());
+            }
+            input_->seek(static_cast<qpdf_offset_t>(position), SEEK_SET);
+            QPDFTokenizer tokenizer;
+            tokenizer.allowEOF();
+            tokenizer.expectInlineImage(input_);
+            const QPDFTokenizer::Token image = tokenizer.readToken(input_, "content", true);
+            const size_t end = static_cast<size_t>(input_->tell());
+            lexer_.SetPosition(end);
+            if (image.getType() == QPDFTokenizer::tt_bad) return end < data_.size();
+            ContentOperand& operand = Slot(operands_, operandCount_);
+            operand.offset = static_cast<size_t>(input_->getLastOffset());
+            operand.length = end - operand.offset;
+            return true;
+        } catch (const std::exception&) {
+            summary_.complete = false;
+            return false;
+        }
+    }
+
+    const std::string& data_;
+    ContentLexer lexer_;
+    ContentOperatorSink& sink_;
+    size_t maxOperators_;
+    size_t operatorCount_ = 0;
+    std::vector<ContentOperand> operands_;
+    size_t operandCount_ = 0;
+    ParseSummary summary_;
+    std::vector<Frame> frames_;
+    std::unique_ptr<Buffer> buffer_;
+    std::shared_ptr<InputSource> input_;
+};
+
+}  // namespace
+
+ParseSummary ParseContentOperators(const std::string& data, ContentOperatorSink& sink, size_t maxOperators) {
+    OperatorReader reader(data, sink, maxOperators);
+    return reader.Run();
+}
+
+}  // namespace pdfengine
