@@ -4,10 +4,9 @@
 
 #include "cli/command_errors.h"
 #include "textedit/matrix.h"
+#include "textedit/template_walk.h"
 
 namespace {
-
-constexpr int32_t kMaxTemplateDepth = 32;
 
 class PageWalk {
   public:
@@ -15,7 +14,12 @@ class PageWalk {
 
     std::vector<InventoryRecord> Run() {
         ReadContent(-1);
-        WalkTemplates(0);
+        // Each template once per page, however often and however deep the page draws it.
+        TemplateWalk walk;
+        walk.firstVisit = [this](int32_t handle) { return seen_.insert(handle).second; };
+        walk.read = [this](int32_t handle) { ReadContent(handle); };
+        walk.cannotOpen = [this](int32_t index) { Fail("open template " + std::to_string(index)); };
+        WalkTemplates(pdf_, walk);
         return std::move(records_);
     }
 
@@ -48,21 +52,6 @@ class PageWalk {
         record.Y = 0.0;
         TransformPoint(combined, record.X, record.Y);
         return record;
-    }
-
-    // Each template once per page, however often and however deep the page draws it; cycles end there too.
-    void WalkTemplates(int32_t depth) {
-        if (depth >= kMaxTemplateDepth) return;
-        const int32_t count = pdf_.GetTemplCount();
-        for (int32_t i = 0; i < count; ++i) {
-            if (!pdf_.EditTemplate(i)) Fail("open template " + std::to_string(i));
-            const int32_t handle = pdf_.GetTemplHandle();
-            if (seen_.insert(handle).second) {
-                ReadContent(handle);
-                WalkTemplates(depth + 1);
-            }
-            pdf_.EndTemplate();
-        }
     }
 
     TPDF& pdf_;

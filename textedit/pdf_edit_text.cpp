@@ -39,7 +39,7 @@ int32_t CPDFEditText::FindPattern(const std::u16string& searchString) {
     if (!PDF.InitStack(Stack)) throw AppError("-1");
     TemplHandle = -1;
     ScanContent();
-    WalkTemplates(0);
+    ScanTemplates();
     return Matches.Count;
 }
 
@@ -184,22 +184,18 @@ void CPDFEditText::MatchPieces() {
     }
 }
 
-void CPDFEditText::WalkTemplates(int32_t depth) {
-    // The visited list already ends cycles; the bound also keeps a document whose templates nest without end
-    // (or report a fresh handle at every level) from exhausting the stack.
-    if (depth >= MaxTemplateDepth) return;
-    const int32_t count = PDF.GetTemplCount();
-    for (int32_t i = 0; i < count; ++i) {
-        if (!PDF.EditTemplate(i)) throw AppError("-1");
-        TemplHandle = PDF.GetTemplHandle();
-        if (Templates.Contains(TemplHandle)) {
-            PDF.EndTemplate();
-            continue;
-        }
-        Templates.Add(TemplHandle);
+void CPDFEditText::ScanTemplates() {
+    TemplateWalk walk;
+    walk.firstVisit = [this](int32_t handle) {
+        if (Templates.Contains(handle)) return false;
+        Templates.Add(handle);
+        return true;
+    };
+    walk.read = [this](int32_t handle) {
+        TemplHandle = handle;
         if (!PDF.InitStack(Stack)) throw AppError("-1");
         ScanContent();
-        WalkTemplates(depth + 1);
-        PDF.EndTemplate();
-    }
+    };
+    walk.cannotOpen = [](int32_t) { throw AppError("-1"); };
+    WalkTemplates(PDF, walk);
 }

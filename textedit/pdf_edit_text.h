@@ -15,6 +15,7 @@
 #include "dynapdf/pdf_records.h"
 #include "pdflib/dynapdf.h"
 #include "textedit/record_lists.h"
+#include "textedit/template_walk.h"
 
 class CPDFEditText {
   public:
@@ -32,13 +33,13 @@ class CPDFEditText {
     void ReplacePattern(const std::u16string& newText);
 
     // Templates nested deeper than this below the page are not entered (hostile or broken documents).
-    static constexpr int32_t MaxTemplateDepth = 32;
+    static constexpr int32_t MaxTemplateDepth = kMaxTemplateDepth;
 
   private:
     // Search (pdf_edit_text.cpp).
     void ScanContent();
     void MatchPieces();
-    void WalkTemplates(int32_t depth);
+    void ScanTemplates();
     void Restart();
     void Take(int32_t pieceIndex, int32_t charIndex);
     void TakeGapSpace(int32_t pieceIndex);
