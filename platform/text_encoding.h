@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,14 @@ bool IsUtf8(std::string_view text);
 // The character a byte stands for in Windows-1252; the five bytes it leaves undefined (0x81, 0x8D, 0x8F,
 // 0x90, 0x9D) stand for the C1 controls of the same value, so that every byte maps and maps back.
 char16_t Windows1252ToUnicode(uint8_t byte);
+
+// The character of the UTF-8 sequence at text[i] (i < text.size()), advancing i past it. Strict: nullopt
+// for an overlong form, an encoded surrogate, a value above U+10FFFF or a cut-off sequence, advancing i by
+// one byte.
+std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& i);
+
+// Appends the UTF-8 form of codePoint (at most U+10FFFF); a surrogate is written as it stands.
+void AppendUtf8(char32_t codePoint, std::string& out);
 
 // A Unicode scalar value: at most U+10FFFF and no surrogate.
 bool IsUnicodeScalar(char32_t codePoint);
