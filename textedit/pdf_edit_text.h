@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dynapdf/pdf_records.h"
 #include "pdflib/dynapdf.h"
+#include "textedit/line_fit.h"
 #include "textedit/record_lists.h"
 #include "textedit/template_walk.h"
 
@@ -35,6 +37,19 @@ class CPDFEditText {
     // Templates nested deeper than this below the page are not entered (hostile or broken documents).
     static constexpr int32_t MaxTemplateDepth = kMaxTemplateDepth;
 
+    // With FitLongValues set, ReplacePattern first measures each rewritten line without changing anything;
+    // a line that would pass its room (LineRoom) has its new values condensed and made smaller
+    // (FitIntoRoom), the same factors for every new value on it. Off, the replacement is exactly the
+    // plain one, call for call.
+    bool FitLongValues = false;
+
+    // A line whose new values were fitted by the last ReplacePattern.
+    struct FittedLine {
+        FitFactors Factors;
+        double Overrun = 0.0;  // how far it still passes its room after the fit (0: it ends inside)
+    };
+    std::vector<FittedLine> FittedLines;
+
   private:
     // Search (pdf_edit_text.cpp).
     void ScanContent();
@@ -53,6 +68,7 @@ class CPDFEditText {
                     double& rise) const;
 
     // Replacement (pdf_edit_text_replace.cpp).
+    int32_t RewriteLine(int32_t index);
     int32_t RewriteMatch(int32_t index, const TextMatch& match);
     int32_t WriteMatchPiece(Matrix& m, int32_t index, int32_t lastIndex, const TPDFPiece& piece);
     int32_t ContinueMatch(int32_t next, const TextMatch& last);
@@ -71,9 +87,17 @@ class CPDFEditText {
     void AdvanceToMatchText(Matrix& m, const TextMatch& match);
     const TPDFPiece& PieceOf(const TextMatch& match) const;
     Matrix EndMatrix();
+    bool ReadRecord();
+    void RemoveRecordText();
+
+    // The fit of long values (pdf_edit_text_fit.cpp).
+    void PlanLineFits(int32_t firstMatch);
+    void NoteSpan();
+    void NoteWrite(const Matrix& end);
+    void WriteNewText(Matrix& m);
 
     // Writing (pdf_edit_text_write.cpp).
-    void WriteText(Matrix& m, const uint16_t* text, int32_t count);
+    void WriteText(Matrix& m, const uint16_t* text, int32_t count, const FitFactors* fit = nullptr);
     void SelectFont();
 
     int32_t Angle = 0;
@@ -110,4 +134,20 @@ class CPDFEditText {
     // Replacement text of the running ReplacePattern.
     const uint16_t* NewText = nullptr;
     int32_t NewLength = 0;
+
+    // The fit: while Measuring, the replacement reads and measures but removes and draws nothing, noting
+    // every record of the content (Spans) and what each rewritten line (a chain of matches on one run)
+    // would draw; the drawing pass then applies LineFits. CurrentLine counts the lines of the content.
+    struct RewrittenLine {
+        bool HasFrame = false;
+        LineFrame Frame;                // where its first new value starts
+        double NewWidth = 0.0;          // the width of all its new values, in content units
+        double EndX = 0.0, EndY = 0.0;  // where its last write ends
+    };
+    bool Measuring = false;
+    std::vector<TextSpan> Spans;
+    int32_t LastSpan = -1;  // the span of the record read last; -1: it has none
+    std::vector<RewrittenLine> Lines;
+    std::vector<FitFactors> LineFits;
+    int32_t CurrentLine = -1;
 };

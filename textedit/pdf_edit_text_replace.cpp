@@ -34,9 +34,14 @@ void CPDFEditText::ReplacePattern(const std::u16string& newText) {
     int32_t content = -1;
     bool editingTemplate = false;
 
+    FittedLines.clear();
+    Measuring = false;
+    CurrentLine = -1;
+
     int32_t i = 0;
     while (i < Matches.Count) {
         const TextMatch& m = Matches.Get(i);
+        const bool contentStarts = i == 0 || m.Template != content;
         if (m.Template != content) {
             if (!PDF.FlushPageContent(Stack)) throw AppError("-1");
             if (editingTemplate) PDF.EndTemplate();
@@ -46,32 +51,41 @@ void CPDFEditText::ReplacePattern(const std::u16string& newText) {
             RecordNo = 0;
             content = m.Template;
         }
-        while (RecordNo < m.FirstRecord) {
-            PDF.GetPageText(Stack);
-            ++RecordNo;
-        }
-        // The record before the match's first one is in the stack: a match that begins at the gap after it is
-        // written from its end.
-        if (m.FirstInRun && RecordNo > 0) OutMatrix = EndMatrix();
-
-        HaveMore = PDF.GetPageText(Stack);
-        if (m.PieceIndex <= 0) {
-            PDF.ReplacePageTextA("", Stack);
-            CurMatrix = MatrixMultiply(Stack.CTM, Stack.TextMatrix);
-            if (m.PieceIndex == 0) AdvanceToMatchText(CurMatrix, m);
-        } else {
-            PieceOf(m);  // validates the index before the library is told to cut there
-            Stack.CutAtPiece = m.PieceIndex;
-            PDF.ReplacePageTextA("", Stack);
-            Shift.x = PieceOffset(m);
-            LastMatrix = MatrixMultiply(Stack.TextMatrix, Shift);
-            CurMatrix = MatrixMultiply(Stack.CTM, LastMatrix);
-        }
-        i = RewriteMatch(i, m);
+        if (contentStarts && FitLongValues) PlanLineFits(i);
+        i = RewriteLine(i);
     }
 
     if (!PDF.FlushPageContent(Stack)) throw AppError("-1");
     if (editingTemplate) PDF.EndTemplate();
+}
+
+// Rewrites the line (the chain of matches on one run) that begins with match `index`, reading the content
+// up to its first record. Returns the index of the next match still to handle.
+int32_t CPDFEditText::RewriteLine(int32_t index) {
+    const TextMatch& m = Matches.Get(index);
+    while (RecordNo < m.FirstRecord) {
+        ReadRecord();
+        ++RecordNo;
+    }
+    // The record before the match's first one is in the stack: a match that begins at the gap after it is
+    // written from its end.
+    if (m.FirstInRun && RecordNo > 0) OutMatrix = EndMatrix();
+
+    ++CurrentLine;
+    HaveMore = ReadRecord();
+    if (m.PieceIndex <= 0) {
+        RemoveRecordText();
+        CurMatrix = MatrixMultiply(Stack.CTM, Stack.TextMatrix);
+        if (m.PieceIndex == 0) AdvanceToMatchText(CurMatrix, m);
+    } else {
+        PieceOf(m);  // validates the index before the library is told to cut there
+        Stack.CutAtPiece = m.PieceIndex;
+        RemoveRecordText();
+        Shift.x = PieceOffset(m);
+        LastMatrix = MatrixMultiply(Stack.TextMatrix, Shift);
+        CurMatrix = MatrixMultiply(Stack.CTM, LastMatrix);
+    }
+    return RewriteMatch(index, m);
 }
 
 // The match's first record is in the stack, its text removed from the match's piece on, and CurMatrix stands
@@ -138,16 +152,16 @@ int32_t CPDFEditText::WriteMatchPiece(Matrix& m, int32_t index, int32_t lastInde
         // The match begins with a space that a gap stood for.
         SearchPos = 1;
         pos = SkipMatched(piece.Text, piece.Length);
-        if (NewLength > 0) WriteText(m, NewText, NewLength);
+        if (NewLength > 0) WriteNewText(m);
     } else if (match.CharIndex == 0) {
         SearchPos = 0;
         pos = SkipMatched(piece.Text, piece.Length);
-        if (NewLength > 0) WriteText(m, NewText, NewLength);
+        if (NewLength > 0) WriteNewText(m);
     } else {
         // Characters still owed to the previous match (begun in an earlier record) lie in front of this one.
         WriteSkippingOwed(m, piece, 0, match.CharIndex);
         SearchPos = 0;
-        if (NewLength > 0) WriteText(m, NewText, NewLength);
+        if (NewLength > 0) WriteNewText(m);
         pos = match.CharIndex + SkipMatched(piece.Text + match.CharIndex, piece.Length - match.CharIndex);
     }
 
@@ -156,7 +170,7 @@ int32_t CPDFEditText::WriteMatchPiece(Matrix& m, int32_t index, int32_t lastInde
         const int32_t start = std::clamp(Matches.Get(next).CharIndex, pos, piece.Length);
         WriteSkippingOwed(m, piece, pos, start);
         SearchPos = 0;
-        if (NewLength > 0) WriteText(m, NewText, NewLength);
+        if (NewLength > 0) WriteNewText(m);
         pos = start + SkipMatched(piece.Text + start, piece.Length - start);
         ++next;
     }
@@ -200,7 +214,10 @@ int32_t CPDFEditText::ContinueMatch(int32_t next, const TextMatch& last) {
         ++RecordNo;
         return next;
     }
-    const TextMatch* nextMatch = next < Matches.Count ? &Matches.Get(next) : nullptr;
+    // A next match in another content (a template after the page) is no part of this run: the run goes on
+    // to its own end rather than stopping at that match's record number.
+    const TextMatch* nextMatch =
+        next < Matches.Count && Matches.Get(next).Template == last.Template ? &Matches.Get(next) : nullptr;
     const int32_t nextFirst = nextMatch ? nextMatch->FirstRecord : INT32_MAX;
 
     LastX = 0.0;
@@ -214,14 +231,14 @@ int32_t CPDFEditText::ContinueMatch(int32_t next, const TextMatch& last) {
 
     // The records wholly inside the match: their remainders follow the new text directly.
     while (RecordNo < last.LastRecord) {
-        HaveMore = PDF.GetPageText(Stack);
+        HaveMore = ReadRecord();
         if (!HaveMore) return next;
         ++RecordNo;
         CurMatrix = MatrixMultiply(Stack.CTM, Stack.TextMatrix);
         double x = 0.0, y = 0.0;
         TransformPoint(CurMatrix, x, y);
         ConsumeGapSpace(x, y, threshold);
-        PDF.ReplacePageTextA("", Stack);
+        RemoveRecordText();
         WriteOwedPieces(OutMatrix, 0, Stack.PieceCount);
         threshold = NoteRecordEnd(CurMatrix);
     }
@@ -233,7 +250,7 @@ int32_t CPDFEditText::ContinueMatch(int32_t next, const TextMatch& last) {
     Angle = TextAngle(CurMatrix);
     int32_t runAngle = Angle;
     while (HaveMore && RecordNo < nextFirst) {
-        HaveMore = PDF.GetPageText(Stack);
+        HaveMore = ReadRecord();
         if (!HaveMore) return next;
         ++RecordNo;
         double x = 0.0, y = 0.0;
@@ -249,7 +266,7 @@ int32_t CPDFEditText::ContinueMatch(int32_t next, const TextMatch& last) {
             nextMatch = nullptr;
             break;
         }
-        PDF.ReplacePageTextA("", Stack);
+        RemoveRecordText();
         ApplyGap(OutMatrix, gap, threshold);
         WriteOwedPieces(OutMatrix, 0, Stack.PieceCount);
         runAngle = Angle;
@@ -258,7 +275,7 @@ int32_t CPDFEditText::ContinueMatch(int32_t next, const TextMatch& last) {
     if (nextMatch == nullptr || nextMatch->FirstInRun) return next;
 
     // The next match begins in the next record of the same run: go on into it.
-    HaveMore = PDF.GetPageText(Stack);
+    HaveMore = ReadRecord();
     double x = 0.0, y = 0.0;
     LocateRecord(CurMatrix, x, y);
     const double gap = Angle == 0 ? x - LastX : Distance(LastX, LastY, x, y);
@@ -269,7 +286,7 @@ int32_t CPDFEditText::ContinueMatch(int32_t next, const TextMatch& last) {
         // its first piece, without the characters that still belong to the match handled last.
         const int32_t matchPiece = std::max(k, 0);
         PieceOf(*nextMatch);
-        PDF.ReplacePageTextA("", Stack);
+        RemoveRecordText();
         CurMatrix = OutMatrix;
         WriteOwedPieces(CurMatrix, 0, matchPiece);
         if (nextMatch->CharIndex >= 0)
@@ -277,11 +294,11 @@ int32_t CPDFEditText::ContinueMatch(int32_t next, const TextMatch& last) {
     } else if (k > 0) {
         PieceOf(*nextMatch);
         Stack.CutAtPiece = k;
-        PDF.ReplacePageTextA("", Stack);
+        RemoveRecordText();
         Shift.x = PieceOffset(*nextMatch);
         CurMatrix = MatrixMultiply(OutMatrix, Shift);
     } else {
-        PDF.ReplacePageTextA("", Stack);
+        RemoveRecordText();
         CurMatrix = OutMatrix;
         if (k == 0) AdvanceToMatchText(CurMatrix, *nextMatch);
     }
@@ -373,6 +390,23 @@ const TPDFPiece& CPDFEditText::PieceOf(const TextMatch& match) const {
         throw AppError("-1");
     }
     return Stack.Pieces[k];
+}
+
+// Reads the next text record of the content into the stack; while measuring, also notes where it lies.
+bool CPDFEditText::ReadRecord() {
+    const bool delivered = PDF.GetPageText(Stack);
+    if (Measuring) NoteSpan();
+    return delivered;
+}
+
+// Removes the text of the record just read (from CutAtPiece on); while measuring, only notes that the line
+// being rewritten moves it.
+void CPDFEditText::RemoveRecordText() {
+    if (!Measuring) {
+        PDF.ReplacePageTextA("", Stack);
+    } else if (LastSpan >= 0) {
+        Spans[LastSpan].Line = CurrentLine;
+    }
 }
 
 Matrix CPDFEditText::EndMatrix() {

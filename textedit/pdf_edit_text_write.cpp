@@ -20,19 +20,31 @@ constexpr int32_t SelectionCodePage = 39;
 
 }  // namespace
 
-// Draws count code units at m and moves m to the end of what was drawn.
-void CPDFEditText::WriteText(Matrix& m, const uint16_t* text, int32_t count) {
+// Draws count code units at m and moves m to the end of what was drawn. A fitted value (fit set) is drawn
+// condensed and smaller on the same baseline, and m moves by its narrower width. While the fit measures, the
+// text is only measured.
+void CPDFEditText::WriteText(Matrix& m, const uint16_t* text, int32_t count, const FitFactors* fit) {
     SelectFont();
+    const auto* units = reinterpret_cast<const char16_t*>(text);
+    if (Measuring) {
+        PDF.ChangeFontSize(Stack.FontSize);
+        AdvanceMatrix(m, PDF.GetTextWidthExW(units, count));
+        NoteWrite(m);
+        return;
+    }
     PDF.SetFillColorSpace(Stack.FillColorSpace);
     PDF.SetFillColor(Stack.FillColor);
     PDF.SetStrokeColorSpace(Stack.StrokeColorSpace);
     PDF.SetStrokeColor(Stack.StrokeColor);
     PDF.SetTextDrawMode(static_cast<int8_t>(Stack.DrawMode));
     PDF.ChangeFontSize(Stack.FontSize);
-    const auto* units = reinterpret_cast<const char16_t*>(text);
-    PDF.WriteTextMatrixExW(m, units, count);
-    const double width = PDF.GetTextWidthExW(units, count);
-    AdvanceMatrix(m, width);
+    if (fit == nullptr) {
+        PDF.WriteTextMatrixExW(m, units, count);
+        AdvanceMatrix(m, PDF.GetTextWidthExW(units, count));
+        return;
+    }
+    PDF.WriteTextMatrixExW(FittedMatrix(m, *fit), units, count);
+    AdvanceMatrix(m, PDF.GetTextWidthExW(units, count) * fit->Width());
 }
 
 // Makes a system font like the record's font the active one; the selection is cached per font handle.

@@ -263,6 +263,15 @@ TEST_F(ReplaceTest, PageThenTwoTemplates) {
     EXPECT_EQ(Script().Open, std::vector<int32_t>{-1});
 }
 
+TEST_F(ReplaceTest, ThePageLineFollowsItsNewTextAlsoWhenATemplateMatchComesNext) {
+    // The template's match has a lower record number than the page's: it must not end the page's run.
+    Script().Page =
+        FakeContent{{Record(0, 50, u"x"), Record(0, 100, u"Dear Bob"), Record(48, 100, u", welcome")}, {5}};
+    Script().Templates[5] = FakeContent{{Record(0, 50, u"Bob")}, {}};
+    EXPECT_EQ(FindAndReplace(u"Bob", u"Roberta", 2), "Dear Roberta, welcome | x");
+    EXPECT_EQ(Lines(5), std::vector<std::string>{"Roberta"});
+}
+
 TEST_F(ReplaceTest, LibraryFailuresRaiseMinusOne) {
     struct Case {
         const char* what;

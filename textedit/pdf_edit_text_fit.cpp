@@ -1,0 +1,130 @@
+// CPDFEditText: the opt-in fit of long values. Before the matches of a content are rewritten, the
+// replacement runs over them once without removing or drawing anything: it reads the same records in the
+// same order, measures every write as it would draw it, and notes where each record of the content lies.
+// From that it knows where each rewritten line would end and how far it may reach (LineRoom); a line that
+// would pass its room gets factors for its new values (FitIntoRoom), applied when they are drawn. Kept text
+// keeps its size and scaling and simply follows the narrower values.
+#include <cmath>
+
+#include "platform/app_error.h"
+#include "textedit/matrix.h"
+#include "textedit/pdf_edit_text.h"
+
+namespace {
+
+// Ends measuring however the measuring pass is left, so that an error inside it does not leave the engine
+// measuring instead of drawing.
+class MeasuringScope {
+  public:
+    explicit MeasuringScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~MeasuringScope() { flag_ = false; }
+    MeasuringScope(const MeasuringScope&) = delete;
+    MeasuringScope& operator=(const MeasuringScope&) = delete;
+
+  private:
+    bool& flag_;
+};
+
+}  // namespace
+
+// The content of match firstMatch has just been made the one being edited and its reading starts from the
+// first record. Measures the lines of all its matches, works out their factors into LineFits, and leaves
+// the engine as it was, reading again from the first record.
+void CPDFEditText::PlanLineFits(int32_t firstMatch) {
+    const int32_t content = Matches.Get(firstMatch).Template;
+    const Matrix outMatrix = OutMatrix, curMatrix = CurMatrix, lastMatrix = LastMatrix, shift = Shift;
+    const double lastX = LastX, lastY = LastY;
+    const int32_t angle = Angle, recordNo = RecordNo, searchPos = SearchPos;
+    const bool haveMore = HaveMore;
+
+    Spans.clear();
+    Lines.clear();
+    LineFits.clear();
+    LastSpan = -1;
+    CurrentLine = -1;
+    {
+        MeasuringScope measuring(Measuring);
+        int32_t i = firstMatch;
+        while (i < Matches.Count && Matches.Get(i).Template == content) i = RewriteLine(i);
+        while (ReadRecord()) {
+        }  // the rest of the content: its text bounds the room of every line
+    }
+
+    for (int32_t line = 0; line < static_cast<int32_t>(Lines.size()); ++line) {
+        const RewrittenLine& rewritten = Lines[line];
+        FitFactors factors;
+        if (rewritten.HasFrame) {
+            const double room = LineRoom(rewritten.Frame, line, Spans);
+            const double overrun = rewritten.Frame.Along(rewritten.EndX, rewritten.EndY) - room;
+            factors = FitIntoRoom(overrun, rewritten.NewWidth);
+            if (factors.Width() < 1.0) {
+                const double left = overrun - rewritten.NewWidth * (1.0 - factors.Width());
+                FittedLines.push_back({factors, left > FitTolerance ? left : 0.0});
+            }
+        }
+        LineFits.push_back(factors);
+    }
+
+    OutMatrix = outMatrix;
+    CurMatrix = curMatrix;
+    LastMatrix = lastMatrix;
+    Shift = shift;
+    LastX = lastX;
+    LastY = lastY;
+    Angle = angle;
+    RecordNo = recordNo;
+    SearchPos = searchPos;
+    HaveMore = haveMore;
+    CurrentLine = -1;
+    if (!PDF.InitStack(Stack)) throw AppError("-1");
+}
+
+// Notes where the record just read lies (nothing when none was delivered, or when it draws no character or
+// cannot be located).
+void CPDFEditText::NoteSpan() {
+    LastSpan = -1;
+    if (Stack.TextPresent == 0 || Stack.Pieces == nullptr) return;
+    bool drawsText = false;
+    for (int32_t k = 0; k < Stack.PieceCount && !drawsText; ++k) drawsText = Stack.Pieces[k].Length > 0;
+    const Matrix m = MatrixMultiply(Stack.CTM, Stack.TextMatrix);
+    if (!drawsText || IsSingular(m)) return;
+    TextSpan span;
+    TransformPoint(m, span.OriginX, span.OriginY);
+    span.EndX = Stack.TextWidth;
+    TransformPoint(m, span.EndX, span.EndY);
+    span.Angle = TextAngle(m);
+    Spans.push_back(span);
+    LastSpan = static_cast<int32_t>(Spans.size()) - 1;
+}
+
+// While measuring: the write that ended at `end` is the last of the current line so far.
+void CPDFEditText::NoteWrite(const Matrix& end) {
+    if (CurrentLine < 0) return;
+    if (static_cast<int32_t>(Lines.size()) <= CurrentLine) Lines.resize(static_cast<size_t>(CurrentLine) + 1);
+    Lines[CurrentLine].EndX = end.x;
+    Lines[CurrentLine].EndY = end.y;
+}
+
+// Writes the new text at m. With the fit on: while measuring, notes where the line's values start and how
+// wide they are; when drawing, applies the line's factors.
+void CPDFEditText::WriteNewText(Matrix& m) {
+    if (!FitLongValues || CurrentLine < 0) {
+        WriteText(m, NewText, NewLength);
+        return;
+    }
+    if (Measuring) {
+        if (static_cast<int32_t>(Lines.size()) <= CurrentLine)
+            Lines.resize(static_cast<size_t>(CurrentLine) + 1);
+        if (!Lines[CurrentLine].HasFrame) {
+            Lines[CurrentLine].Frame = FrameOf(m);
+            Lines[CurrentLine].HasFrame = true;
+        }
+        const double startX = m.x, startY = m.y;
+        WriteText(m, NewText, NewLength);
+        Lines[CurrentLine].NewWidth += Distance(startX, startY, m.x, m.y);
+        return;
+    }
+    const bool fitted =
+        CurrentLine < static_cast<int32_t>(LineFits.size()) && LineFits[CurrentLine].Width() < 1.0;
+    WriteText(m, NewText, NewLength, fitted ? &LineFits[CurrentLine] : nullptr);
+}
