@@ -97,7 +97,8 @@ std::vector<BatchJob> PlanJobs(const std::vector<CsvRow>& table, const std::vect
     return jobs;
 }
 
-BatchOutcome RunJob(const BatchJob& job, const LoadedPackage& package, const std::string& outputDir) {
+BatchOutcome RunJob(const BatchJob& job, const LoadedPackage& package, const std::string& outputDir,
+                    bool fit) {
     if (!job.Problem.empty()) return BatchOutcome{true, false, job.Problem};
     try {
         std::vector<ListRow> fullRows = package.FullRows;
@@ -107,6 +108,7 @@ BatchOutcome RunJob(const BatchJob& job, const LoadedPackage& package, const std
         settings.BrandedPDFPath = package.Paths.BrandedPDF;
         settings.OutputPath = (std::filesystem::path(outputDir) / job.FileName).string();
         settings.RemoveDuplicates = true;
+        settings.FitLongValues = fit;
         TFormats formats;
         SilentProgress progress;
         const RunResult result =
@@ -120,8 +122,8 @@ BatchOutcome RunJob(const BatchJob& job, const LoadedPackage& package, const std
 }  // namespace
 
 int CommandBatch(const CommandArguments& args) {
-    const ParsedArguments parsed =
-        ParseArguments(args, {{"package", true}, {"values", true}, {"output-dir", true}, {"jobs", true}});
+    const ParsedArguments parsed = ParseArguments(
+        args, {{"package", true}, {"values", true}, {"output-dir", true}, {"jobs", true}, {"fit", false}});
     if (PrintedHelp("batch", parsed.Has("help"))) return 0;
     if (!parsed.Positional().empty())
         throw UsageError("unexpected argument \"" + parsed.Positional().front() + "\"");
@@ -145,7 +147,7 @@ int CommandBatch(const CommandArguments& args) {
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-            BatchOutcome outcome = RunJob(jobs[i], package, outputDir);
+            BatchOutcome outcome = RunJob(jobs[i], package, outputDir, parsed.Has("fit"));
             std::lock_guard guard(lock);
             outcomes[i] = std::move(outcome);
             changed.notify_all();

@@ -23,8 +23,12 @@ void RefuseToReplacePackage(const std::string& output, const PackagePaths& packa
 }  // namespace
 
 int CommandRebrand(const CommandArguments& args) {
-    const ParsedArguments parsed = ParseArguments(
-        args, {{"package", true}, {"output", true}, {"set", true, true}, {"keep-duplicates", false}});
+    const ParsedArguments parsed = ParseArguments(args, {{"package", true},
+                                                         {"output", true},
+                                                         {"set", true, true},
+                                                         {"keep-duplicates", false},
+                                                         {"fit", false},
+                                                         {"verbose", false}});
     if (PrintedHelp("rebrand", parsed.Has("help"))) return 0;
     if (!parsed.Positional().empty())
         throw UsageError("unexpected argument \"" + parsed.Positional().front() + "\"");
@@ -39,6 +43,9 @@ int CommandRebrand(const CommandArguments& args) {
     settings.BrandedPDFPath = package.Paths.BrandedPDF;
     settings.OutputPath = output;
     settings.RemoveDuplicates = !parsed.Has("keep-duplicates");
+    settings.FitLongValues = parsed.Has("fit");
+    if (parsed.Has("verbose"))
+        settings.Verbose = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     ApplyCustomValues(values, settings.RemoveDuplicates, package.FullRows, package.UniqueRows);
 
     RunResult result;

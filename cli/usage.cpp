@@ -29,7 +29,8 @@ Exits 1 with the window's message when the package is incomplete or does not mat
 )";
 
 constexpr const char* kRebrand =
-    R"(Usage: velmora rebrand [--package DIR] --output FILE [--set KEY=VALUE]... [--keep-duplicates]
+    R"(Usage: velmora rebrand [--package DIR] --output FILE [--set KEY=VALUE]... [--keep-duplicates] [--fit]
+                       [--verbose]
 
 Writes a rebranded copy of the package's PDF to FILE, exactly as the window's save button does.
   --package DIR       the package folder (default: the program's directory)
@@ -38,19 +39,24 @@ Writes a rebranded copy of the package's PDF to FILE, exactly as the window's sa
                       variables without one get their default value
   --keep-duplicates   do not merge variables with the same key: --set then applies to every variable with
                       that key (the window's unchecked "Remove duplicated variables")
+  --fit               fit long values into their line: a value that would push its line past the room it
+                      had (its old end, a page number after it, the text block's edge) is condensed to 85%,
+                      then made smaller down to 85%; what is still too long runs past, as without --fit
+  --verbose           say on stderr what was fitted (value, page, scaling and size)
 
 Progress goes to stderr when it is a terminal; the final status goes to stdout. Exits 0 only when FILE
 was written.
 )";
 
 constexpr const char* kBatch =
-    R"(Usage: velmora batch [--package DIR] --values FILE.csv --output-dir DIR [--jobs N]
+    R"(Usage: velmora batch [--package DIR] --values FILE.csv --output-dir DIR [--jobs N] [--fit]
 
 Writes one rebranded copy per data row of FILE.csv (comma-separated, double quotes for fields that hold
 commas, quotes or line breaks). The header row names the variable keys, exactly as "velmora list" prints
 them; an optional column "output" gives each copy's file name inside --output-dir (default row-N.pdf for
 data row N, counted from 1). Empty cells mean the default value. Duplicates are merged as in "rebrand".
   --jobs N    rebrand N rows at a time (default: the number of processors)
+  --fit       fit long values into their line, as "velmora rebrand --fit" does
 
 Prints one line per row (row number, file, final status) in row order. Exits 1 when any row failed.
 )";

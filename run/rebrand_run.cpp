@@ -1,5 +1,6 @@
 #include "run/rebrand_run.h"
 
+#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -47,11 +48,35 @@ class RunInstances {
     std::unique_ptr<CPDFEditText> engine_;
 };
 
-void ApplyRecord(const TFormat& record, TPDF& pdf, CPDFEditText& engine) {
+std::string Percent(double factor) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%%", factor * 100.0);
+    return text;
+}
+
+// "fitted "VALUE" on page P: scaling S, size Z" for each line of the record's value that the engine fitted.
+void ReportFits(const TFormat& record, const CPDFEditText& engine, const RunSettings& settings) {
+    if (!settings.Verbose) return;
+    for (const CPDFEditText::FittedLine& line : engine.FittedLines) {
+        std::string text = "fitted \"" + record.Value + "\" on page " + record.Page +
+                           ": horizontal scaling " + Percent(line.Factors.Scaling) + ", size " +
+                           Percent(line.Factors.Size);
+        if (line.Overrun > 0.0) {
+            char rest[64];
+            std::snprintf(rest, sizeof rest, "; still %.1f pt too long", line.Overrun);
+            text += rest;
+        }
+        settings.Verbose(text);
+    }
+}
+
+void ApplyRecord(const TFormat& record, TPDF& pdf, CPDFEditText& engine, const RunSettings& settings) {
     pdf.EditPage(StrToInt(record.Page));
     if (record.ItemType == "Text" || record.ItemType == "Text Link") {
-        if (engine.FindPattern(AnsiToUtf16(record.TaggedText)) > 0)
+        if (engine.FindPattern(AnsiToUtf16(record.TaggedText)) > 0) {
             engine.ReplacePattern(AnsiToUtf16(record.Value));
+            ReportFits(record, engine, settings);
+        }
     } else {
         pdf.ChangeLinkAnnot(StrToInt(record.LinkHandle),
                             ReplaceAll(record.TaggedText, record.Variable, record.Value));
@@ -66,6 +91,7 @@ bool WriteRebrandedPDF(std::unique_ptr<RunInstances>& instances, const TFormats&
     instances = std::make_unique<RunInstances>(settings.LibraryName.empty() ? TPDF::DefaultLibraryName
                                                                             : settings.LibraryName);
     TPDF& pdf = instances->Pdf();
+    instances->Engine().FitLongValues = settings.FitLongValues;
     const std::string outputPath = settings.OutputPath;
 
     pdf.CreateNewPDFA("");
@@ -83,7 +109,7 @@ bool WriteRebrandedPDF(std::unique_ptr<RunInstances>& instances, const TFormats&
     for (int i = 0; i < count; ++i) {
         progress.SetGauge(count, i + 1);
         const TFormat& record = formats.Record(i);
-        if (record.Enabled) ApplyRecord(record, pdf, instances->Engine());
+        if (record.Enabled) ApplyRecord(record, pdf, instances->Engine(), settings);
     }
 
     bool outputOpened = false;

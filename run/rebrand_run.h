@@ -17,6 +17,7 @@
 // status and gauge then keep the values of the replacement loop, and a written file stays).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ struct RunSettings {
     // opened. Saving leaves an existing file in place until the engine replaces it by a complete new one.
     bool DeleteTargetFirst = false;
     std::string LibraryName;  // engine library to load; empty: TPDF::DefaultLibraryName
+    // Fit long values into their line: a value that would push its line past the room it had is condensed
+    // and made smaller (off: the rest of the line simply moves behind it).
+    bool FitLongValues = false;
+    // Receives a line for each value the run fitted; empty: nobody listens.
+    std::function<void(const std::string&)> Verbose;
 };
 
 struct RunResult {

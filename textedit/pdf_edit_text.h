@@ -92,7 +92,7 @@ class CPDFEditText {
 
     // The fit of long values (pdf_edit_text_fit.cpp).
     void PlanLineFits(int32_t firstMatch);
-    void NoteSpan();
+    void NoteSpan(bool delivered);
     void NoteWrite(const Matrix& end);
     void WriteNewText(Matrix& m);
 

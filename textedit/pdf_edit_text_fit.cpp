@@ -79,11 +79,11 @@ void CPDFEditText::PlanLineFits(int32_t firstMatch) {
     if (!PDF.InitStack(Stack)) throw AppError("-1");
 }
 
-// Notes where the record just read lies (nothing when none was delivered, or when it draws no character or
-// cannot be located).
-void CPDFEditText::NoteSpan() {
+// Notes where the record just read lies (nothing when none was delivered: the stack then still holds the
+// last record; nor when it draws no character or cannot be located).
+void CPDFEditText::NoteSpan(bool delivered) {
     LastSpan = -1;
-    if (Stack.TextPresent == 0 || Stack.Pieces == nullptr) return;
+    if (!delivered || Stack.TextPresent == 0 || Stack.Pieces == nullptr) return;
     bool drawsText = false;
     for (int32_t k = 0; k < Stack.PieceCount && !drawsText; ++k) drawsText = Stack.Pieces[k].Length > 0;
     const Matrix m = MatrixMultiply(Stack.CTM, Stack.TextMatrix);

@@ -395,7 +395,7 @@ const TPDFPiece& CPDFEditText::PieceOf(const TextMatch& match) const {
 // Reads the next text record of the content into the stack; while measuring, also notes where it lies.
 bool CPDFEditText::ReadRecord() {
     const bool delivered = PDF.GetPageText(Stack);
-    if (Measuring) NoteSpan();
+    if (Measuring) NoteSpan(delivered);
     return delivered;
 }
 

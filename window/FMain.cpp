@@ -199,6 +199,11 @@ QWidget* TfrmMain::CreateButtonStrip() {
     bsSkinStdLabel2 = new QLabel(QStringLiteral("(recommended)"), strip);
     bsSkinStdLabel2->setObjectName(QStringLiteral("bsSkinStdLabel2"));
     bsSkinStdLabel2->setGeometry(kButtonLeft + 20, top + 18, kButtonWidth - 20, 15);
+    chkFitLongValues = new QCheckBox(QStringLiteral("Fit long values into their line"), strip);
+    chkFitLongValues->setObjectName(QStringLiteral("chkFitLongValues"));
+    chkFitLongValues->setToolTip(QStringLiteral(
+        "A value that would push its line past its end is condensed and made a little smaller"));
+    chkFitLongValues->setGeometry(kButtonLeft, top + 40, kLeftStripWidth - kButtonLeft, 17);
     return strip;
 }
 
@@ -353,6 +358,7 @@ void TfrmMain::CollectVariables(const std::string& path, bool deleteTargetFirst)
     settings.BrandedPDFPath = BrandedPDFPath_;
     settings.OutputPath = path;
     settings.RemoveDuplicates = chkRemoveDuplicated->isChecked();
+    settings.FitLongValues = chkFitLongValues->isChecked();
     settings.DeleteTargetFirst = deleteTargetFirst;
     WindowProgress progress(*MainStatusPanel, *MainGauge);
     ::CollectVariables(lvwLinks->Rows(), lvwLinks2->Rows(), settings, *Formats_, progress);

@@ -85,6 +85,7 @@ class TfrmMain final : public QMainWindow {
     QPushButton* btnExit = nullptr;
     QCheckBox* chkRemoveDuplicated = nullptr;
     QLabel* bsSkinStdLabel2 = nullptr;
+    QCheckBox* chkFitLongValues = nullptr;
     VariableListView* lvwLinks = nullptr;
     VariableListView* lvwLinks2 = nullptr;
     QPushButton* btnClear = nullptr;

@@ -77,7 +77,9 @@ int32_t pdfGetPageText(void*, TPDFStack* stack) {
     Log("GetPageText", {delivered ? 1.0 : 0.0, static_cast<double>(cursor)});
     stack->CutAtPiece = 0;
     if (!delivered) {
-        stack->TextPresent = 0;
+        // As the engine library does: only a content without any record leaves TextPresent zero; past the
+        // last record the stack keeps what it held.
+        if (cursor == 0) stack->TextPresent = 0;
         return 0;
     }
     const FakeRecord& record = source->Records[cursor++];
