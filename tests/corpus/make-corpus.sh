@@ -60,6 +60,10 @@ libreoffice -env:UserInstallation="file://$work/lo-profile" --headless --convert
     --outdir "$work" "$src/writer-carlito.fodt" >"$work/lo.out" 2>&1 || { cat "$work/lo.out" >&2; exit 1; }
 cp "$work/writer-carlito.pdf" "$here/writer-carlito.pdf"
 pin "$here/writer-carlito.pdf"
+libreoffice -env:UserInstallation="file://$work/lo-profile" --headless --convert-to pdf \
+    --outdir "$work" "$src/writer-footer.fodt" >"$work/lo.out" 2>&1 || { cat "$work/lo.out" >&2; exit 1; }
+cp "$work/writer-footer.pdf" "$here/writer-footer.pdf"
+pin "$here/writer-footer.pdf"
 
 echo "cairo"
 rsvg-convert -f pdf -o "$here/cairo-type0.pdf" "$src/cairo-page1.svg" "$src/cairo-page2.svg"
