@@ -64,6 +64,7 @@ EXPECTED = {
     "reportlab-forms.pdf": ({"counts", "fonts", "starts"}, {"identity": FACES, "outside": ROTATED}),
     "wkhtmltopdf-letter.pdf": ({"counts", "fonts", "outside", "starts"}, {"identity": FACES}),
     "writer-carlito.pdf": ({"counts", "fonts", "outside", "starts"}, {"identity": FACES}),
+    "writer-footer.pdf": ({"counts", "fonts", "outside", "starts"}, {"identity": FACES}),
     "writer-unicode.pdf": ({"fonts", "outside"}, {"identity": FACES, "counts": FACES, "starts": OPEN}),
 }
 
