@@ -46,8 +46,8 @@ void CPDFEditText::PlanLineFits(int32_t firstMatch) {
         MeasuringScope measuring(Measuring);
         int32_t i = firstMatch;
         while (i < Matches.Count && Matches.Get(i).Template == content) i = RewriteLine(i);
-        while (ReadRecord()) {
-        }  // the rest of the content: its text bounds the room of every line
+        // The rest of the content: its text bounds the room of every line.
+        while (ReadRecord()) continue;
     }
 
     for (int32_t line = 0; line < static_cast<int32_t>(Lines.size()); ++line) {
