@@ -5,8 +5,8 @@
  * storage of TPDFStack and TPDFFontInfo. Memory that the records point to (pieces, their texts, font
  * names) belongs to the engine instance.
  */
-#ifndef VELMORA_PDFLIB_PDF_RECORDS_H
-#define VELMORA_PDFLIB_PDF_RECORDS_H
+#ifndef DYNAPDF_PDF_RECORDS_H
+#define DYNAPDF_PDF_RECORDS_H
 
 #include <stdint.h>
 
