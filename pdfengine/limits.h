@@ -17,6 +17,11 @@ inline constexpr std::size_t kMaxOpenTemplates = 64;
 // Decoded bytes and operators read of one content; the rest is left unread (and the content unchanged).
 inline constexpr std::size_t kMaxContentBytes = 256u * 1024 * 1024;
 inline constexpr std::size_t kMaxContentOperators = 20'000'000;
+// Arrays and dictionaries in one operand nest at most this deep (as in qpdf's content parser): an opening
+// deeper than that makes the operand null.
+inline constexpr std::size_t kMaxOperandNesting = 500;
+// Arrays deeper than this are kept as operands of kind Other: nothing reads them.
+inline constexpr int kMaxKeptArrayDepth = 8;
 // Saved graphics states kept; deeper q are only counted, so that their Q still match.
 inline constexpr std::size_t kMaxSavedStates = 1024;
 // Colour spaces refer to each other (Indexed, alternates, named resources); a bound keeps a cycle of named

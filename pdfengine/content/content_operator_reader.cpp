@@ -9,19 +9,16 @@
 
 #include "pdfengine/content/content_lexer.h"
 #include "pdfengine/content/content_operators.h"
+#include "pdfengine/limits.h"
 
 namespace pdfengine {
 
 namespace {
 
-// qpdf's bounds within one operand: arrays and dictionaries nest at most this deep, and an operand is
-// given up (read as null) after this many bad tokens with fewer than kGoodTokensToForgive good ones
-// between them.
-constexpr size_t kMaxNesting = 500;
+// As qpdf's content parser: an operand is given up (read as null) after this many bad tokens with fewer
+// than kGoodTokensToForgive good ones between them. The bounds on nesting are in limits.h.
 constexpr int kMaxBadTokens = 5;
 constexpr int kGoodTokensToForgive = 4;
-// Arrays deeper than this are kept as operands of kind Other: nothing reads them.
-constexpr int kMaxKeptArrayDepth = 8;
 
 using Kind = ContentOperand::Kind;
 
@@ -121,7 +118,7 @@ class OperatorReader {
 
     // An array or dictionary opened by token, up to its closing token, as qpdf's parser reads it: bad
     // tokens inside are null elements, too many of them make the whole operand null, and nesting deeper
-    // than kMaxNesting makes it null at the opening that goes too deep.
+    // than kMaxOperandNesting makes it null at the opening that goes too deep.
     bool ReadContainer(ContentToken token, ContentOperand& operand, int depth) {
         std::vector<Frame>& frames = frames_;
         frames.clear();
@@ -152,7 +149,7 @@ class OperatorReader {
                     return false;  // qpdf ends the whole content here
                 case ContentToken::ArrayOpen:
                 case ContentToken::DictOpen: {
-                    if (frames.size() + 1 > kMaxNesting) {
+                    if (frames.size() + 1 > kMaxOperandNesting) {
                         giveUp();
                         return true;
                     }
