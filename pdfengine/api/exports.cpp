@@ -325,11 +325,18 @@ DYNAPDF_API int32_t pdfWriteTextMatrixExW(void* inst, const Matrix* m, const uin
             return 0;
         }
         if (len == 0) return 1;
-        if (std::optional<pdfengine::DocumentFontRun> run =
-                pdfengine::ChooseDocumentFont(state, Utf16(text, len)))
-            return Bool(content->WriteEncodedText(*m, run->font->object, run->bytes, state,
-                                                  pdfengine::DocumentRunWordBreaks(*run)));
-        return Bool(content->WriteText(*m, Utf16(text, len), state));
+        const std::u16string_view shown = Utf16(text, len);
+        if (std::optional<pdfengine::DocumentFontRun> run = pdfengine::ChooseDocumentFont(state, shown)) {
+            if (!content->WriteEncodedText(*m, run->font->object, run->bytes, state,
+                                           pdfengine::DocumentRunWordBreaks(*run)))
+                return 0;
+            content->NoteWritten(*m, shown, pdfengine::DocumentRunWidth(*run, state.fontSize, state.spacing));
+            return 1;
+        }
+        if (!content->WriteText(*m, shown, state)) return 0;
+        content->NoteWritten(*m, shown,
+                             pdfengine::WrittenWidth(state.face, shown, state.fontSize, state.spacing));
+        return 1;
     });
 }
 

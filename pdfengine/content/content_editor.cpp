@@ -9,6 +9,7 @@
 #include "pdfengine/content/content_operators.h"
 #include "pdfengine/content/content_resources.h"
 #include "pdfengine/content/content_splice.h"
+#include "pdfengine/content/replaced_text.h"
 
 namespace pdfengine {
 
@@ -24,8 +25,14 @@ struct ContentEditor::Impl {
         read = true;
     }
 
-    std::string FlushedContent() const {
-        std::vector<Splice> splices;
+    std::vector<ReplacedLine> ReplacedLines() const {
+        std::vector<RemovedText> removed;
+        for (const auto& [index, cut] : removals) removed.push_back({&content.records[index], cut});
+        return FindReplacedLines(removed, writtenSpans);
+    }
+
+    std::string FlushedContent(const std::vector<ReplacedLine>& replaced) const {
+        std::vector<Splice> splices = FollowRules(bytes.data, replaced);
         for (const auto& [index, cut] : removals) {
             const TextRecord& record = content.records[index];
             splices.push_back({record.start, record.end, RemovalReplacement(record, cut)});
@@ -57,6 +64,7 @@ struct ContentEditor::Impl {
     std::optional<size_t> current;   // the record last delivered
     std::map<size_t, int> removals;  // record index -> first removed piece
     std::string written;             // operators of the written text
+    std::vector<WrittenSpan> writtenSpans;
     std::optional<ContentFontNames> fontNames;
 };
 
@@ -166,6 +174,10 @@ bool ContentEditor::WriteEncodedText(const Matrix& m, QPDFObjectHandle fontObjec
     }
 }
 
+void ContentEditor::NoteWritten(const Matrix& m, std::u16string_view text, double width) {
+    impl_->writtenSpans.push_back({m, std::u16string(text), width});
+}
+
 bool ContentEditor::Flush() {
     Impl& d = *impl_;
     if (d.removals.empty() && d.written.empty()) return true;
@@ -174,7 +186,8 @@ bool ContentEditor::Flush() {
         // Rewriting a content we could not read whole (undecodable, or past our bounds) would lose or
         // unbalance its unread part.
         if (d.bytes.incomplete || !d.content.complete) return false;
-        const std::string content = d.FlushedContent();
+        const std::vector<ReplacedLine> replaced = d.ReplacedLines();
+        const std::string content = d.FlushedContent(replaced);
         if (d.isPage) {
             // One new stream of the page's own: a content stream shared with another page stays as it is.
             d.owner.replaceKey("/Contents", QPDFObjectHandle::newStream(&d.pdf, content));
@@ -183,11 +196,13 @@ bool ContentEditor::Flush() {
             d.owner.replaceStreamData(content, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
         }
         if (d.fontNames) d.fontNames->Install();
+        if (d.isPage) FollowLinks(d.owner, replaced);
     } catch (const std::exception&) {
         return false;
     }
     d.removals.clear();
     d.written.clear();
+    d.writtenSpans.clear();
     d.fontNames.reset();
     d.read = false;
     d.current.reset();

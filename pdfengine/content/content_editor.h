@@ -54,6 +54,11 @@ class ContentEditor {
     bool WriteEncodedText(const Matrix& m, QPDFObjectHandle fontObject, const std::string& bytes,
                           const TextWriteState& state, const std::vector<std::size_t>& wordBreaks = {});
 
+    // Notes where text written with WriteText or WriteEncodedText lies: at m, width in m's x units. The
+    // flush aligns the written text with the removed one, and the underlines and (on a page) the link
+    // annotations under replaced words follow them.
+    void NoteWritten(const Matrix& m, std::u16string_view text, double width);
+
     // Stores removals and written text in the content (a page's content shared with another page is
     // copied; a form is changed in place). True also when there was nothing to store.
     bool Flush();

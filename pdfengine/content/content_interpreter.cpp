@@ -394,6 +394,7 @@ class Interpreter : public ContentOperatorSink {
         double advance = 0;
         size_t firstElement = 0;
         bool pendingAdjustment = false;
+        std::vector<std::pair<double, double>> extents;
         auto addPiece = [&](size_t first, double width, std::u16string chars) {
             TPDFPiece piece{};
             piece.Advance = static_cast<float>(advance);
@@ -404,6 +405,8 @@ class Interpreter : public ContentOperatorSink {
             record.pieceFirstElement.push_back(first);
             record.pieceAdvance.push_back(advance);
             record.pieceWidth.push_back(width);
+            record.unitExtents.push_back(std::move(extents));
+            extents.clear();
         };
         for (size_t i = 0; i < record.elements.size(); ++i) {
             const ShownElement& element = record.elements[i];
@@ -417,9 +420,11 @@ class Interpreter : public ContentOperatorSink {
             double width = 0;
             std::u16string chars;
             for (const DecodedGlyph& glyph : glyphs_) {
+                const double start = width;
                 width +=
                     glyph.width * text.fontSize + text.charSpacing + (glyph.wordSpace ? text.wordSpacing : 0);
                 chars += glyph.text;
+                extents.insert(extents.end(), glyph.text.size(), {start, width});
             }
             addPiece(firstElement, width, std::move(chars));
             advance = 0;

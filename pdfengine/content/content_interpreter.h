@@ -39,6 +39,9 @@ struct TextRecord {
     std::vector<std::size_t> pieceFirstElement;  // where each piece's adjustments (or its string) begin
     std::vector<double> pieceWidth;              // Width and Advance in double precision
     std::vector<double> pieceAdvance;
+    // Per piece, for each code unit of its text: where the glyph that gave it starts and ends, from the
+    // start of the piece's text (text-space units, before horizontal scaling).
+    std::vector<std::vector<std::pair<double, double>>> unitExtents;
     double fontSize = 0;
     double horizontalScale = 1;
     double charSpacing = 0;  // Tc and Tw at the operator (after the operands of ")

@@ -17,6 +17,7 @@ file that is not in EXPECTED must meet them all.
 """
 import argparse
 import html
+import json
 import os
 import re
 import shutil
@@ -27,6 +28,7 @@ import tempfile
 CHANNEL_TOLERANCE = 48
 IDENTITY_LIMIT = 0.001  # share of a page's pixels
 START_LIMIT = 0.5  # points
+LINK_LIMIT = 1.0  # points a link's edge may lie off where the text's edge moved it
 LINE_MARGIN = 2  # pixels above and below a line's box that still belong to it (underlines, accents)
 
 # Values for the real rebrand, in turn: longer, shorter, Latin-1, one word (an empty custom value means the
@@ -38,34 +40,41 @@ REAL_VALUES = ["Rare Collector Print Series", "Jo Li", "Østergaard & Søn Ateli
 # identity rebrand within IDENTITY_LIMIT; "outside", no pixel of the real rebrand differs outside the lines
 # holding replaced text; "starts", every new value starts within START_LIMIT of the old text (the first
 # replaced text of its line); "counts", every tagged text that pdftotext shows is replaced; "fonts", the
-# identity rebrand uses the document's fonts only.
-ALL = ("identity", "outside", "starts", "counts", "fonts")
+# identity rebrand uses the document's fonts only; "links", a link annotation over a replaced text follows
+# it (each edge within LINK_LIMIT of where the text's edge moved).
+ALL = ("identity", "outside", "starts", "counts", "fonts", "links")
 FACES = "faces: kerning of new and kept text written as TJ adjustments"
 SPACELESS = "faces: document font without a space glyph, its installed font or twin"
 ROTATED = "the measurement: lines of rotated text"
 OPEN = "a cause not found yet"
+TEMPLATE_LINKS = "links on the page over text in a template (the form's placement is not followed)"
+ONE_LINE = "several variables on one line, rewritten one after the other"
 EXPECTED = {
-    "cairo-links-damaged.pdf": ({"counts", "fonts", "outside", "starts"}, {"identity": FACES}),
-    "cairo-type0.pdf": ({"counts", "fonts", "identity"}, {"outside": ROTATED, "starts": ROTATED}),
-    "chromium-letter.pdf": ({"counts", "fonts", "outside", "starts"}, {"identity": FACES}),
-    "ghostscript-type3.pdf": ({"counts", "fonts"}, {"identity": FACES, "outside": ROTATED, "starts": ROTATED}),
-    "groff-letter.pdf": ({"counts", "fonts", "outside", "starts"}, {"identity": FACES}),
-    "latex-cm-ot1.pdf": ({"counts", "outside", "starts"}, {"identity": SPACELESS, "fonts": SPACELESS}),
-    "latex-hyperref.pdf": ({"counts"}, {"identity": SPACELESS, "fonts": SPACELESS, "outside": ROTATED,
-                                        "starts": OPEN}),
-    "latex-lmodern.pdf": ({"counts", "outside", "starts"}, {"identity": SPACELESS, "fonts": SPACELESS}),
-    "latex-times.pdf": ({"counts", "outside", "starts"}, {"identity": SPACELESS, "fonts": SPACELESS}),
-    "latex-type3-base14.pdf": ({"starts"}, {"identity": SPACELESS, "fonts": SPACELESS, "counts": FACES,
-                                            "outside": SPACELESS}),
-    "matplotlib-letter.pdf": ({"counts", "fonts", "outside", "starts"}, {"identity": FACES}),
-    "qpdf-encrypted.pdf": ({"counts", "fonts", "starts"}, {"identity": FACES, "outside": ROTATED}),
-    "qpdf-multistream.pdf": ({"counts", "fonts", "identity", "outside"}, {"starts": OPEN}),
-    "qpdf-overlay.pdf": ({"counts", "fonts", "identity"}, {"outside": ROTATED, "starts": ROTATED}),
-    "reportlab-forms.pdf": ({"counts", "fonts", "starts"}, {"identity": FACES, "outside": ROTATED}),
-    "wkhtmltopdf-letter.pdf": ({"counts", "fonts", "outside", "starts"}, {"identity": FACES}),
-    "writer-carlito.pdf": ({"counts", "fonts", "outside", "starts"}, {"identity": FACES}),
-    "writer-footer.pdf": ({"counts", "fonts", "outside", "starts"}, {"identity": FACES}),
-    "writer-unicode.pdf": ({"fonts", "outside"}, {"identity": FACES, "counts": FACES, "starts": OPEN}),
+    "cairo-links-damaged.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
+    "cairo-type0.pdf": ({"counts", "fonts", "identity", "links"}, {"outside": ROTATED, "starts": ROTATED}),
+    "chromium-letter.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
+    "ghostscript-type3.pdf": ({"counts", "fonts", "links"}, {"identity": FACES, "outside": ROTATED,
+                                                           "starts": ROTATED}),
+    "groff-letter.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
+    "latex-cm-ot1.pdf": ({"counts", "outside", "starts", "links"}, {"identity": SPACELESS, "fonts": SPACELESS}),
+    "latex-hyperref.pdf": ({"counts", "links"}, {"identity": SPACELESS, "fonts": SPACELESS, "outside": ROTATED,
+                                                 "starts": OPEN}),
+    "latex-lmodern.pdf": ({"counts", "outside", "starts", "links"}, {"identity": SPACELESS, "fonts": SPACELESS}),
+    "latex-times.pdf": ({"counts", "outside", "starts", "links"}, {"identity": SPACELESS, "fonts": SPACELESS}),
+    "latex-type3-base14.pdf": ({"starts", "links"}, {"identity": SPACELESS, "fonts": SPACELESS, "counts": FACES,
+                                                     "outside": SPACELESS}),
+    "matplotlib-letter.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
+    "qpdf-encrypted.pdf": ({"counts", "fonts", "starts"}, {"identity": FACES, "outside": ROTATED,
+                                                          "links": TEMPLATE_LINKS}),
+    "qpdf-multistream.pdf": ({"counts", "fonts", "identity", "outside", "links"}, {"starts": OPEN}),
+    "qpdf-overlay.pdf": ({"counts", "fonts", "identity", "links"}, {"outside": ROTATED, "starts": ROTATED}),
+    "reportlab-forms.pdf": ({"counts", "fonts", "starts"}, {"identity": FACES, "outside": ROTATED,
+                                                           "links": TEMPLATE_LINKS}),
+    "wkhtmltopdf-letter.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
+    "writer-carlito.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
+    "writer-footer.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
+    "writer-unicode.pdf": ({"fonts", "outside"}, {"identity": FACES, "counts": FACES, "starts": ONE_LINE,
+                                                  "links": ONE_LINE}),
 }
 
 
@@ -154,8 +163,8 @@ def bbox_lines(pdf):
 
 
 def occurrences(lines, text):
-    """(line index, x where it starts) of every occurrence of text in a line, its words joined by spaces. A
-    text that starts inside a word is placed in proportion to its characters (glued to the word before)."""
+    """(line index, x where it starts, x where it ends) of every occurrence of text in a line, its words joined
+    by spaces. A text that starts or ends inside a word is placed in proportion to its characters."""
     found = []
     wanted = " ".join(text.split())
     for index, (_, _, words) in enumerate(lines):
@@ -166,13 +175,44 @@ def occurrences(lines, text):
                 joined += " "
             starts.append(len(joined))
             joined += word
+
+        def place(offset):  # x of the character at offset (or of the end of the line)
+            w = max(i for i, start in enumerate(starts) if start <= offset)
+            x0, x1, word = words[w]
+            return x0 + (x1 - x0) * min(offset - starts[w], len(word)) / max(len(word), 1)
+
         at = joined.find(wanted)
         while at >= 0:
-            w = max(i for i, start in enumerate(starts) if start <= at)
-            x0, x1, word = words[w]
-            found.append((index, x0 + (x1 - x0) * (at - starts[w]) / max(len(word), 1)))
+            found.append((index, place(at), place(at + len(wanted))))
             at = joined.find(wanted, at + len(wanted))
     return found
+
+
+def link_rects(pdf):
+    """{page: [[x0, y0, x1, y1]]} of the link annotations, in page order."""
+    # qpdf exits with 3 when it had to repair the file: its JSON is complete.
+    result = subprocess.run(["qpdf", "--json", "--json-key=pages", "--json-key=qpdf", pdf], capture_output=True)
+    if result.returncode not in (0, 3):
+        raise RuntimeError("qpdf cannot read " + pdf)
+    doc = json.loads(result.stdout)
+    objects = doc["qpdf"][1]
+
+    def resolve(value):
+        if isinstance(value, str) and value.endswith(" R"):
+            entry = objects.get("obj:" + value, {})
+            return entry.get("value", entry.get("stream", {}).get("dict"))
+        return value
+
+    out = {}
+    for number, page in enumerate(doc["pages"], start=1):
+        dictionary = resolve(page["object"]) or {}
+        for annot in resolve(dictionary.get("/Annots", [])) or []:
+            annot = resolve(annot)
+            if isinstance(annot, dict) and annot.get("/Subtype") == "/Link":
+                r = [float(resolve(v)) for v in resolve(annot.get("/Rect"))]
+                out.setdefault(number, []).append([min(r[0], r[2]), min(r[1], r[3]), max(r[0], r[2]),
+                                                   max(r[1], r[3])])
+    return out
 
 
 def fonts(pdf):
@@ -239,7 +279,7 @@ def measure(velmora, corpus, name, searches, work):
         lines = before_lines.get(page, [])
         replaced = set()
         for text, _ in real_searches:
-            for index, x in occurrences(lines, text):
+            for index, _, _ in occurrences(lines, text):
                 replaced.add(index)
         rows = differing_rows(image, real_pages.get(page))
         if rows is None:
@@ -257,13 +297,13 @@ def measure(velmora, corpus, name, searches, work):
         after = after_lines.get(page, [])
         first_on_line = {}
         for text, _ in real_searches:
-            for index, x in occurrences(lines, text):
+            for index, x, _ in occurrences(lines, text):
                 if index not in first_on_line or x < first_on_line[index][0]:
                     first_on_line[index] = (x, text)
         for text, _ in real_searches:
             value = values[[k for k, t in keys.items() if t == text][0]]
-            olds = [(i, x) for i, x in occurrences(lines, text) if first_on_line[i] == (x, text)]
-            news = occurrences(after, value)
+            olds = [(i, x) for i, x, _ in occurrences(lines, text) if first_on_line[i] == (x, text)]
+            news = [(i, x) for i, x, _ in occurrences(after, value)]
             for index, x_old in olds:
                 y0, y1 = lines[index][0], lines[index][1]
                 near = [(x, i) for i, x in news if abs(after[i][1] - y1) < 3 or abs(after[i][0] - y0) < 3]
@@ -274,6 +314,36 @@ def measure(velmora, corpus, name, searches, work):
                 starts.append((page, text, value, x_old, x_new))
     report["outside"] = outside
     report["starts"] = starts
+
+    # Link annotations over a replaced text follow it: each edge moves as the text's edge moved.
+    links_before = link_rects(source)
+    links_after = link_rects(real)
+    moved_links = []
+    for page, rects in links_before.items():
+        lines = before_lines.get(page, [])
+        after = after_lines.get(page, [])
+        height = original[page][1] if page in original else 0
+        for number, rect in enumerate(rects):
+            x0, y0, x1, y1 = rect
+            top, bottom = height - y1, height - y0  # pdftotext counts from the top
+            for text, _ in real_searches:
+                value = values[[k for k, t in keys.items() if t == text][0]]
+                for index, old_start, old_end in occurrences(lines, text):
+                    line_top, line_bottom = lines[index][0], lines[index][1]
+                    if line_bottom < top or line_top > bottom:
+                        continue
+                    if not (x0 <= old_start + 2 and x1 >= old_end - 2):
+                        continue
+                    news = [(x, e) for i, x, e in occurrences(after, value)
+                            if abs(after[i][1] - line_bottom) < 3 or abs(after[i][0] - line_top) < 3]
+                    if not news or number >= len(links_after.get(page, [])):
+                        moved_links.append((page, text, None))
+                        continue
+                    new_start, new_end = min(news, key=lambda c: abs(c[0] - old_start))
+                    want = (x0 + new_start - old_start, x1 + new_end - old_end)
+                    got = links_after[page][number]
+                    moved_links.append((page, text, max(abs(got[0] - want[0]), abs(got[2] - want[1]))))
+    report["links"] = moved_links
 
     # Every occurrence that pdftotext shows was replaced: none of the old texts is left on its pages.
     before_text = page_text(source)
@@ -304,6 +374,8 @@ def verdicts(report):
         failed.add("counts")
     if report["identity_fonts"]:
         failed.add("fonts")
+    if any(miss is None or miss > LINK_LIMIT for _, _, miss in report["links"]):
+        failed.add("links")
     return failed
 
 
@@ -318,6 +390,8 @@ def print_report(report, failed, expected):
     for page, text, value, x_old, x_new in report["starts"]:
         where = "not found on its line" if x_new is None else "%+.2f pt" % (x_new - x_old)
         print("  start p%d %r -> %r: old x %.2f, %s" % (page, text, value, x_old, where))
+    for page, text, miss in report["links"]:
+        print("  link over p%d %r: %s" % (page, text, "not found" if miss is None else "edges %.2f pt off" % miss))
     for page, text, now, was in report["left"]:
         print("  p%d %r: %s of %d still on the page" % (page, text, now if now >= 0 else "?", was))
     status = []

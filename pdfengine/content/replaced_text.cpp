@@ -1,0 +1,425 @@
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
+#include "pdfengine/content/replaced_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include "pdfengine/content/content_operators.h"
+#include "pdfengine/content/graphics_state.h"
+
+namespace pdfengine {
+
+namespace {
+
+// Characters further apart than this from a line's baseline belong to another line (page units).
+constexpr double kSameBaseline = 0.5;
+// Lines longer than this are not aligned (the alignment takes their product in steps).
+constexpr std::size_t kMaxAlignment = 4'000'000;
+
+bool IsHorizontal(const Matrix& m) {
+    return m.a > 0 && m.d > 0 && std::fabs(m.b) <= 1e-6 * m.a && std::fabs(m.c) <= 1e-6 * m.d;
+}
+
+struct OldUnit {
+    char16_t c;
+    double x0, x1;
+};
+
+struct NewPiece {
+    std::u16string_view text;
+    double x0, x1;
+};
+
+struct Line {
+    double baseline = 0;
+    double fontSize = 0;
+    std::vector<OldUnit> old;
+    std::vector<NewPiece> written;
+};
+
+Line* LineAt(std::vector<Line>& lines, double baseline) {
+    for (Line& line : lines) {
+        if (std::fabs(line.baseline - baseline) <= kSameBaseline) return &line;
+    }
+    return nullptr;
+}
+
+// The written pieces that repeat removed characters, as many characters as possible, in order: for each
+// written piece the index of the removed character it starts at, or -1 for a piece that is new.
+std::vector<long> Align(const std::vector<OldUnit>& old, const std::vector<NewPiece>& written) {
+    const std::size_t n = old.size(), m = written.size();
+    std::vector<long> at(m, -1);
+    if ((n + 1) * (m + 1) > kMaxAlignment) return at;
+    auto matches = [&](std::size_t i, std::size_t j) {
+        const std::u16string_view text = written[j].text;
+        if (text.empty() || i + text.size() > n) return false;
+        for (std::size_t k = 0; k < text.size(); ++k)
+            if (old[i + k].c != text[k]) return false;
+        return true;
+    };
+    // best[i][j]: characters matched in old[i...] and written[j...].
+    std::vector<std::size_t> best((n + 1) * (m + 1), 0);
+    auto cell = [&](std::size_t i, std::size_t j) -> std::size_t& { return best[i * (m + 1) + j]; };
+    for (std::size_t i = n + 1; i-- > 0;) {
+        for (std::size_t j = m + 1; j-- > 0;) {
+            std::size_t value = 0;
+            if (i < n) value = std::max(value, cell(i + 1, j));
+            if (j < m) value = std::max(value, cell(i, j + 1));
+            if (i < n && j < m && matches(i, j))
+                value = std::max(value, written[j].text.size() + cell(i + written[j].text.size(), j + 1));
+            cell(i, j) = value;
+        }
+    }
+    std::size_t i = 0, j = 0;
+    while (i < n && j < m) {
+        if (matches(i, j) && cell(i, j) == written[j].text.size() + cell(i + written[j].text.size(), j + 1)) {
+            at[j] = static_cast<long>(i);
+            i += written[j].text.size();
+            ++j;
+        } else if (cell(i, j) == cell(i + 1, j)) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    return at;
+}
+
+// The replacements of one line from its alignment: the removed characters and written pieces between two
+// kept pieces (or the line's ends).
+std::vector<ReplacedSpan> Spans(const Line& line) {
+    const std::vector<long> at = Align(line.old, line.written);
+    std::vector<ReplacedSpan> spans;
+    std::size_t nextOld = 0;        // first removed character not yet accounted for
+    std::size_t firstNew = 0;       // first written piece since the last kept one
+    std::optional<double> keptEnd;  // where the last kept piece ends, old and new
+    std::optional<double> keptOldEnd;
+    auto close = [&](std::size_t oldEnd, std::size_t newEnd, std::optional<double> nextKeptStart) {
+        if (oldEnd <= nextOld) return;  // nothing removed here: an insertion (a space a gap stood for)
+        ReplacedSpan span;
+        span.oldStart = line.old[nextOld].x0;
+        span.oldEnd = line.old[oldEnd - 1].x1;
+        if (newEnd > firstNew) {
+            span.newStart = line.written[firstNew].x0;
+            span.newEnd = line.written[newEnd - 1].x1;
+        } else {
+            // Removed without a replacement: where the text behind it now starts.
+            const double at = keptEnd && keptOldEnd ? *keptEnd + (span.oldStart - *keptOldEnd)
+                              : nextKeptStart       ? *nextKeptStart
+                                                    : span.oldStart;
+            span.newStart = span.newEnd = at;
+        }
+        spans.push_back(span);
+    };
+    for (std::size_t j = 0; j < at.size(); ++j) {
+        if (at[j] < 0) continue;
+        const auto i = static_cast<std::size_t>(at[j]);
+        close(i, j, line.written[j].x0);
+        nextOld = i + line.written[j].text.size();
+        firstNew = j + 1;
+        keptEnd = line.written[j].x1;
+        keptOldEnd = line.old[nextOld - 1].x1;
+    }
+    close(line.old.size(), line.written.size(), std::nullopt);
+    return spans;
+}
+
+std::string Number(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    std::string out = text;
+    while (!out.empty() && out.back() == '0') out.pop_back();
+    if (!out.empty() && out.back() == '.') out.pop_back();
+    if (out == "-0") out = "0";
+    return out;
+}
+
+// Thin rules of a content: one rectangle filled, or one straight segment stroked, with the bytes of the
+// operands that hold their x coordinates.
+struct Rule {
+    Matrix ctm{};
+    bool rectangle = false;
+    double ux0 = 0, ux1 = 0, uy0 = 0, uy1 = 0;  // user space; for a rectangle ux1 = x + width
+    // The operands to rewrite: a rectangle's x and width, a segment's x of m and x of l.
+    std::size_t firstOffset = 0, firstLength = 0, secondOffset = 0, secondLength = 0;
+};
+
+class RuleFinder : public ContentOperatorSink {
+  public:
+    std::vector<Rule> rules;
+
+    void Operator(const ContentOperator& op) override {
+        const std::string_view name = op.name;
+        if (name == "q") {
+            saved_.push_back(ctm_);
+        } else if (name == "Q") {
+            if (!saved_.empty()) {
+                ctm_ = saved_.back();
+                saved_.pop_back();
+            }
+        } else if (name == "cm") {
+            double v[6];
+            if (Numbers(op, 6, v)) ctm_ = Concat(Matrix{v[0], v[1], v[2], v[3], v[4], v[5]}, ctm_);
+        } else if (name == "re") {
+            Keep(Element{'r'}, op, 4);
+        } else if (name == "m" || name == "l") {
+            Element element{name[0]};
+            Keep(element, op, 2);
+        } else if (name == "c" || name == "v" || name == "y" || name == "h") {
+            path_.push_back({'x'});
+        } else if (name == "f" || name == "F" || name == "f*") {
+            if (path_.size() == 1 && path_[0].kind == 'r' && path_[0].valid) {
+                const Element& r = path_[0];
+                Rule rule;
+                rule.ctm = ctm_;
+                rule.rectangle = true;
+                rule.ux0 = r.v[0];
+                rule.ux1 = r.v[0] + r.v[2];
+                rule.uy0 = std::min(r.v[1], r.v[1] + r.v[3]);
+                rule.uy1 = std::max(r.v[1], r.v[1] + r.v[3]);
+                rule.firstOffset = r.offsets[0];
+                rule.firstLength = r.lengths[0];
+                rule.secondOffset = r.offsets[2];
+                rule.secondLength = r.lengths[2];
+                if (r.v[2] > 0) rules.push_back(rule);
+            }
+            path_.clear();
+        } else if (name == "S") {
+            if (path_.size() == 2 && path_[0].kind == 'm' && path_[1].kind == 'l' && path_[0].valid &&
+                path_[1].valid && path_[0].v[1] == path_[1].v[1]) {
+                Rule rule;
+                rule.ctm = ctm_;
+                rule.ux0 = path_[0].v[0];
+                rule.ux1 = path_[1].v[0];
+                rule.uy0 = rule.uy1 = path_[0].v[1];
+                rule.firstOffset = path_[0].offsets[0];
+                rule.firstLength = path_[0].lengths[0];
+                rule.secondOffset = path_[1].offsets[0];
+                rule.secondLength = path_[1].lengths[0];
+                rules.push_back(rule);
+            }
+            path_.clear();
+        } else if (name == "s" || name == "b" || name == "B" || name == "b*" || name == "B*" || name == "n") {
+            path_.clear();
+        }
+    }
+
+  private:
+    struct Element {
+        char kind;
+        double v[4] = {0, 0, 0, 0};
+        bool valid = false;
+        std::size_t offsets[4] = {0, 0, 0, 0};
+        std::size_t lengths[4] = {0, 0, 0, 0};
+    };
+
+    static bool Numbers(const ContentOperator& op, std::size_t n, double* out) {
+        if (op.operands.size() < n) return false;
+        const ContentOperand* first = &op.operands[op.operands.size() - n];
+        for (std::size_t i = 0; i < n; ++i) {
+            if (first[i].kind != ContentOperand::Kind::Number) return false;
+            out[i] = first[i].number;
+        }
+        return true;
+    }
+
+    void Keep(Element element, const ContentOperator& op, std::size_t n) {
+        element.valid = Numbers(op, n, element.v);
+        if (element.valid) {
+            const ContentOperand* first = &op.operands[op.operands.size() - n];
+            for (std::size_t i = 0; i < n; ++i) {
+                element.offsets[i] = first[i].offset;
+                element.lengths[i] = first[i].length;
+            }
+        }
+        path_.push_back(element);
+    }
+
+    Matrix ctm_ = kIdentity;
+    std::vector<Matrix> saved_;
+    std::vector<Element> path_;
+};
+
+// Rules are followed in contents that keep x as it is and may flip y (browsers draw with y downwards).
+bool IsAxisAligned(const Matrix& m) {
+    return m.a > 0 && m.d != 0 && m.b == 0 && m.c == 0;
+}
+
+}  // namespace
+
+std::optional<double> ReplacedLine::Follow(double x) const {
+    const double tolerance = Tolerance();
+    const ReplacedSpan* nearest = nullptr;
+    double distance = tolerance;
+    bool atStart = false;
+    for (const ReplacedSpan& span : spans) {
+        if (std::fabs(x - span.oldStart) <= distance) {
+            nearest = &span;
+            distance = std::fabs(x - span.oldStart);
+            atStart = true;
+        }
+        if (std::fabs(x - span.oldEnd) <= distance) {
+            nearest = &span;
+            distance = std::fabs(x - span.oldEnd);
+            atStart = false;
+        }
+    }
+    if (nearest)
+        return atStart ? nearest->newStart + (x - nearest->oldStart)
+                       : nearest->newEnd + (x - nearest->oldEnd);
+    double moved = 0;
+    for (const ReplacedSpan& span : spans) {
+        if (span.oldEnd <= x) {
+            moved = span.newEnd - span.oldEnd;
+        } else if (span.oldStart < x) {
+            return std::nullopt;  // inside a replaced text
+        }
+    }
+    return x + moved;
+}
+
+bool ReplacedLine::Covers(double x0, double x1) const {
+    const double tolerance = Tolerance();
+    return std::any_of(spans.begin(), spans.end(), [&](const ReplacedSpan& span) {
+        return x0 <= span.oldStart + tolerance && x1 >= span.oldEnd - tolerance;
+    });
+}
+
+std::vector<ReplacedLine> FindReplacedLines(const std::vector<RemovedText>& removed,
+                                            const std::vector<WrittenSpan>& written) {
+    std::vector<Line> lines;
+    for (const RemovedText& item : removed) {
+        const TextRecord& record = *item.record;
+        const Matrix m = Concat(record.stack.TextMatrix, record.stack.CTM);
+        if (!IsHorizontal(m) || record.unitExtents.size() != record.texts.size()) continue;
+        Line* line = LineAt(lines, m.y);
+        if (line == nullptr) {
+            lines.push_back(Line{m.y, record.fontSize * m.d, {}, {}});
+            line = &lines.back();
+        }
+        double offset = 0;  // where piece p's text starts, from the record's origin
+        for (std::size_t p = 0; p < record.texts.size(); ++p) {
+            offset -= record.pieceAdvance[p];
+            if (static_cast<int>(p) >= item.cut) {
+                const std::u16string& text = record.texts[p];
+                for (std::size_t u = 0; u < text.size() && u < record.unitExtents[p].size(); ++u) {
+                    const auto [start, end] = record.unitExtents[p][u];
+                    line->old.push_back({text[u], m.a * (offset + start) + m.x, m.a * (offset + end) + m.x});
+                }
+            }
+            offset += record.pieceWidth[p];
+        }
+    }
+    for (const WrittenSpan& span : written) {
+        if (!IsHorizontal(span.m)) continue;
+        if (Line* line = LineAt(lines, span.m.y))
+            line->written.push_back({span.text, span.m.x, span.m.a * span.width + span.m.x});
+    }
+
+    std::vector<ReplacedLine> out;
+    for (const Line& line : lines) {
+        if (line.old.empty() || line.written.empty()) continue;
+        ReplacedLine replaced;
+        replaced.baseline = line.baseline;
+        replaced.fontSize = line.fontSize;
+        replaced.lineStart = line.old.front().x0;
+        replaced.lineEnd = line.old.front().x1;
+        for (const OldUnit& unit : line.old) {
+            replaced.lineStart = std::min(replaced.lineStart, unit.x0);
+            replaced.lineEnd = std::max(replaced.lineEnd, unit.x1);
+        }
+        replaced.spans = Spans(line);
+        if (!replaced.spans.empty()) out.push_back(std::move(replaced));
+    }
+    return out;
+}
+
+std::vector<Splice> FollowRules(const std::string& content, const std::vector<ReplacedLine>& lines) {
+    std::vector<Splice> splices;
+    if (lines.empty()) return splices;
+    RuleFinder finder;
+    ParseContentOperators(content, finder);
+    for (const Rule& rule : finder.rules) {
+        if (!IsAxisAligned(rule.ctm)) continue;
+        const Matrix& c = rule.ctm;
+        const double x0 = c.a * std::min(rule.ux0, rule.ux1) + c.x;
+        const double x1 = c.a * std::max(rule.ux0, rule.ux1) + c.x;
+        const double y0 = std::min(c.d * rule.uy0, c.d * rule.uy1) + c.y;
+        const double y1 = std::max(c.d * rule.uy0, c.d * rule.uy1) + c.y;
+        for (const ReplacedLine& line : lines) {
+            const double size = line.fontSize;
+            const double tolerance = line.Tolerance();
+            // Thin, right under the baseline, no wider than the line, under a replaced text.
+            if (y1 - y0 > 0.2 * size || y1 > line.baseline + 0.1 * size || y0 < line.baseline - 0.5 * size)
+                continue;
+            if (x0 < line.lineStart - tolerance || x1 > line.lineEnd + tolerance || !line.Covers(x0, x1))
+                continue;
+            const std::optional<double> first = line.Follow(c.a * rule.ux0 + c.x);
+            const std::optional<double> second = line.Follow(c.a * rule.ux1 + c.x);
+            if (!first || !second) break;
+            const double newFirst = (*first - c.x) / c.a;
+            const double newSecond = (*second - c.x) / c.a;
+            if (std::fabs(newFirst - rule.ux0) > 1e-6)
+                splices.push_back({rule.firstOffset, rule.firstOffset + rule.firstLength, Number(newFirst)});
+            // A rectangle's second operand is its width.
+            const double secondValue = rule.rectangle ? newSecond - newFirst : newSecond;
+            const double oldSecondValue = rule.rectangle ? rule.ux1 - rule.ux0 : rule.ux1;
+            if (std::fabs(secondValue - oldSecondValue) > 1e-6)
+                splices.push_back(
+                    {rule.secondOffset, rule.secondOffset + rule.secondLength, Number(secondValue)});
+            break;
+        }
+    }
+    return splices;
+}
+
+void FollowLinks(QPDFObjectHandle page, const std::vector<ReplacedLine>& lines) {
+    if (lines.empty() || !page.isDictionary()) return;
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    if (!annots.isArray()) return;
+    for (int i = 0; i < annots.getArrayNItems(); ++i) {
+        QPDFObjectHandle annot = annots.getArrayItem(i);
+        if (!annot.isDictionary() || !annot.getKey("/Subtype").isNameAndEquals("/Link")) continue;
+        QPDFObjectHandle rect = annot.getKey("/Rect");
+        if (!rect.isArray() || rect.getArrayNItems() != 4) continue;
+        double v[4];
+        bool numbers = true;
+        for (int k = 0; k < 4; ++k) {
+            QPDFObjectHandle item = rect.getArrayItem(k);
+            numbers = numbers && item.isNumber();
+            if (numbers) v[k] = item.getNumericValue();
+        }
+        if (!numbers) continue;
+        const double x0 = std::min(v[0], v[2]), x1 = std::max(v[0], v[2]);
+        const double y0 = std::min(v[1], v[3]), y1 = std::max(v[1], v[3]);
+        for (const ReplacedLine& line : lines) {
+            if (line.baseline < y0 || line.baseline > y1 || y1 - y0 > 3 * line.fontSize) continue;
+            if (!line.Covers(x0, x1)) continue;
+            const std::optional<double> nx0 = line.Follow(x0);
+            const std::optional<double> nx1 = line.Follow(x1);
+            if (!nx0 || !nx1 || (std::fabs(*nx0 - x0) < 1e-6 && std::fabs(*nx1 - x1) < 1e-6)) break;
+            annot.replaceKey("/Rect",
+                             QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                                 QPDFObjectHandle::newReal(*nx0, 4), QPDFObjectHandle::newReal(y0, 4),
+                                 QPDFObjectHandle::newReal(*nx1, 4), QPDFObjectHandle::newReal(y1, 4)}));
+            QPDFObjectHandle quads = annot.getKey("/QuadPoints");
+            if (quads.isArray()) {
+                std::vector<QPDFObjectHandle> moved;
+                for (int k = 0; k < quads.getArrayNItems(); ++k) {
+                    QPDFObjectHandle item = quads.getArrayItem(k);
+                    std::optional<double> x;
+                    if (k % 2 == 0 && item.isNumber()) x = line.Follow(item.getNumericValue());
+                    moved.push_back(x ? QPDFObjectHandle::newReal(*x, 4) : item);
+                }
+                annot.replaceKey("/QuadPoints", QPDFObjectHandle::newArray(moved));
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace pdfengine
