@@ -352,6 +352,9 @@ void CPDFEditText::ApplyGap(Matrix& m, double gap, double threshold) {
         ++SearchPos;
         return;
     }
+    // A gap inside the matched text (the producer's kerning between two of its records) went with the old
+    // text: the new text was measured as a whole.
+    if (MatchOwesCharacters()) return;
     // The gap is measured in page space; the write matrix advances in its own text-space units.
     const double unit = std::hypot(m.a, m.b);
     AdvanceMatrix(m, unit > 0.0 ? gap / unit : 0.0);

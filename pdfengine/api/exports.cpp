@@ -76,8 +76,19 @@ int32_t SetFont(EngineInstance& instance, const char* family, int32_t style, dou
     pdfengine::TextWriteState& state = instance.WriteState();
     state.documentFonts = std::move(selected->documentFonts);
     state.face = selected->face;
+    state.pendingFace = std::move(selected->pendingFace);
+    state.faceSource = selected->faceSource;
     if (std::isfinite(size) && size > 0) state.fontSize = size;
-    return state.face;
+    return std::max(state.face, 0);
+}
+
+// New text (not a part of the record being rewritten, which keeps the producer's positioning) is kerned
+// where the producer kerned the record's font, with the pairs the content shows.
+pdfengine::KerningContext KerningFor(pdfengine::ContentEditor* content, std::u16string_view text) {
+    if (content == nullptr || content->CurrentRecordHolds(text)) return {};
+    const pdfengine::ContentEditor::KerningEvidence& evidence = content->CurrentKerning();
+    if (!evidence.producerKerns) return {};
+    return {true, &evidence.pairs};
 }
 
 bool ValidColorSpace(int32_t space) {
@@ -195,6 +206,7 @@ DYNAPDF_API int32_t pdfInitStack(void* inst, TPDFStack* stack) {
         pdfengine::ContentEditor* content = instance.OpenContent();
         // Until a record is read, text is written without spacing.
         instance.WriteState().spacing = {};
+        instance.WriteState().lineWordGap = 0;
         if (content == nullptr || stack == nullptr) return 0;
         return Bool(content->InitStack(*stack));
     });
@@ -207,6 +219,7 @@ DYNAPDF_API int32_t pdfGetPageText(void* inst, TPDFStack* stack) {
         if (!content->NextRecord(*stack)) return 0;
         // Text written next (the record's own characters among it) keeps the record's spacing.
         instance.WriteState().spacing = content->CurrentSpacing();
+        instance.WriteState().lineWordGap = content->CurrentWordGap();
         return 1;
     });
 }
@@ -320,31 +333,37 @@ DYNAPDF_API int32_t pdfChangeFontSize(void* inst, double size) {
 DYNAPDF_API int32_t pdfWriteTextMatrixExW(void* inst, const Matrix* m, const uint16_t* text, int32_t len) {
     return WithInstance(inst, 0, [&](EngineInstance& instance) {
         pdfengine::ContentEditor* content = instance.OpenContent();
-        const pdfengine::TextWriteState& state = instance.WriteState();
-        if (content == nullptr || m == nullptr || len < 0 || (text == nullptr && len > 0) || state.face < 0) {
+        pdfengine::TextWriteState& state = instance.WriteState();
+        if (content == nullptr || m == nullptr || len < 0 || (text == nullptr && len > 0) ||
+            !pdfengine::HasFace(state)) {
             return 0;
         }
         if (len == 0) return 1;
         const std::u16string_view shown = Utf16(text, len);
-        if (std::optional<pdfengine::DocumentFontRun> run = pdfengine::ChooseDocumentFont(state, shown)) {
+        const pdfengine::KerningContext kerning = KerningFor(content, shown);
+        if (std::optional<pdfengine::DocumentFontRun> run =
+                pdfengine::DocumentRunFor(state, shown, kerning)) {
             if (!content->WriteEncodedText(*m, run->font->object, run->bytes, state,
-                                           pdfengine::DocumentRunWordBreaks(*run)))
+                                           pdfengine::DocumentRunWordBreaks(*run), run->adjustments))
                 return 0;
             content->NoteWritten(*m, shown, pdfengine::DocumentRunWidth(*run, state.fontSize, state.spacing));
             return 1;
         }
-        if (!content->WriteText(*m, shown, state)) return 0;
-        content->NoteWritten(*m, shown,
-                             pdfengine::WrittenWidth(state.face, shown, state.fontSize, state.spacing));
+        if (pdfengine::ResolvedFace(state) < 0 || !content->WriteText(*m, shown, state, kerning.kern))
+            return 0;
+        content->NoteWritten(
+            *m, shown,
+            pdfengine::WrittenWidth(state.face, shown, state.fontSize, state.spacing, kerning.kern));
         return 1;
     });
 }
 
 DYNAPDF_API double pdfGetTextWidthExW(void* inst, const uint16_t* text, int32_t len) {
     return WithInstance(inst, 0.0, [&](EngineInstance& instance) {
-        const pdfengine::TextWriteState& state = instance.WriteState();
-        if (text == nullptr || len <= 0 || state.face < 0) return 0.0;
-        return pdfengine::WrittenTextWidth(state, Utf16(text, len));
+        pdfengine::TextWriteState& state = instance.WriteState();
+        if (text == nullptr || len <= 0 || !pdfengine::HasFace(state)) return 0.0;
+        return pdfengine::WrittenTextWidth(state, Utf16(text, len),
+                                           KerningFor(instance.OpenContent(), Utf16(text, len)));
     });
 }
 

@@ -9,7 +9,9 @@
 #include "pdfengine/content/content_operators.h"
 #include "pdfengine/content/content_resources.h"
 #include "pdfengine/content/content_splice.h"
+#include "pdfengine/content/graphics_state.h"
 #include "pdfengine/content/replaced_text.h"
+#include "platform/text_encoding.h"
 
 namespace pdfengine {
 
@@ -66,6 +68,7 @@ struct ContentEditor::Impl {
     std::string written;             // operators of the written text
     std::vector<WrittenSpan> writtenSpans;
     std::optional<ContentFontNames> fontNames;
+    mutable std::map<int32_t, KerningEvidence> kerning;  // by font handle, gathered on first need
 };
 
 ContentEditor::ContentEditor(QPDF& pdf, QPDFObjectHandle owner, bool isPage, FontProvider& fonts,
@@ -112,6 +115,138 @@ TextSpacing ContentEditor::CurrentSpacing() const {
     return {finite(record.charSpacing), finite(record.wordSpacing)};
 }
 
+namespace {
+
+// The commonest word gap of a record (rounded to 1/1000 em, the smaller of equally common ones), 0 without.
+double WordGapOf(const TextRecord& record) {
+    if (!(record.fontSize > 0) || !std::isfinite(record.fontSize)) return 0;
+    std::map<long, int> counts;
+    const double halfSpace = record.stack.SpaceWidth / 2.0;
+    // Only displacements between two words count: not the one a removal leaves in place of the glyphs,
+    // nor a move to another column.
+    constexpr double kWidestGap = 2.0;  // em
+    bool textBefore = false;
+    for (size_t i = 0; i < record.pieceAdvance.size() && i < record.texts.size(); ++i) {
+        const double gap = -record.pieceAdvance[i] / record.fontSize;
+        if (textBefore && !record.texts[i].empty() && -record.pieceAdvance[i] > halfSpace &&
+            std::isfinite(gap) && gap < kWidestGap)
+            ++counts[std::lround(gap * 1000.0)];
+        textBefore = textBefore || !record.texts[i].empty();
+    }
+    long best = 0;
+    int bestCount = 0;
+    for (const auto& [gap, count] : counts) {
+        if (count > bestCount) {
+            best = gap;
+            bestCount = count;
+        }
+    }
+    return best / 1000.0;
+}
+
+}  // namespace
+
+namespace {
+
+// The last and the first code point of a piece text; nullopt for an empty one.
+std::optional<char32_t> LastCharacter(const std::u16string& text) {
+    if (text.empty()) return std::nullopt;
+    return DecodeUtf16(text).back().codePoint;
+}
+std::optional<char32_t> FirstCharacter(const std::u16string& text) {
+    if (text.empty()) return std::nullopt;
+    return DecodeUtf16(text).front().codePoint;
+}
+
+// A displacement smaller than this (em) is no kerning (rounding of the producer's positions).
+constexpr double kNoKerning = 0.0015;
+
+void NoteKern(ContentEditor::KerningEvidence& evidence, char32_t left, char32_t right, double kern) {
+    if (std::fabs(kern) < kNoKerning) kern = 0;
+    auto [entry, added] = evidence.pairs.emplace(std::make_pair(left, right), kern);
+    if (!added && entry->second == 0) entry->second = kern;  // a kerned sighting tells more than a plain one
+    if (kern != 0) evidence.producerKerns = true;
+}
+
+// The kerning a record shows: inside its pieces and between them.
+void GatherRecordKerning(const TextRecord& record, ContentEditor::KerningEvidence& evidence) {
+    const double halfSpace = record.stack.SpaceWidth / 2.0;
+    std::optional<char32_t> previous;
+    for (size_t i = 0; i < record.texts.size() && i < record.pieceAdvance.size(); ++i) {
+        const std::vector<Utf16Character> characters = DecodeUtf16(record.texts[i]);
+        if (characters.empty()) continue;
+        const double advance = record.pieceAdvance[i];
+        if (previous && std::fabs(advance) < halfSpace)
+            NoteKern(evidence, *previous, characters.front().codePoint, -advance / record.fontSize);
+        for (size_t k = 1; k < characters.size(); ++k)
+            NoteKern(evidence, characters[k - 1].codePoint, characters[k].codePoint, 0);
+        previous = characters.back().codePoint;
+    }
+}
+
+// The kerning between two records of one font that follow each other on one baseline: where the second
+// starts against where the first ended, when that is less than half a space.
+void GatherGapKerning(const TextRecord& first, const TextRecord& second,
+                      ContentEditor::KerningEvidence& evidence) {
+    const std::optional<char32_t> left =
+        first.texts.empty() ? std::nullopt : LastCharacter(first.texts.back());
+    const std::optional<char32_t> right =
+        second.texts.empty() ? std::nullopt : FirstCharacter(second.texts.front());
+    if (!left || !right || second.pieceAdvance.empty() || second.pieceAdvance.front() != 0) return;
+    const Matrix a = Concat(first.stack.TextMatrix, first.stack.CTM);
+    const Matrix b = Concat(second.stack.TextMatrix, second.stack.CTM);
+    const double scale = std::hypot(a.a, a.b);
+    if (!(scale > 0) || std::fabs(a.a - b.a) > 1e-6 || std::fabs(a.b - b.b) > 1e-6 ||
+        std::fabs(a.c - b.c) > 1e-6 || std::fabs(a.d - b.d) > 1e-6)
+        return;
+    const double endX = a.x + a.a * first.stack.TextWidth;
+    const double endY = a.y + a.b * first.stack.TextWidth;
+    // Along the baseline and across it, in page units.
+    const double along = ((b.x - endX) * a.a + (b.y - endY) * a.b) / scale;
+    const double across = (-(b.x - endX) * a.b + (b.y - endY) * a.a) / scale;
+    if (std::fabs(across) > 0.01 * scale * first.fontSize) return;
+    const double em = scale * first.fontSize;
+    if (std::fabs(along) < scale * first.stack.SpaceWidth / 2.0)
+        NoteKern(evidence, *left, *right, along / em);
+}
+
+}  // namespace
+
+const ContentEditor::KerningEvidence& ContentEditor::CurrentKerning() const {
+    static const KerningEvidence kNone;
+    const Impl& d = *impl_;
+    if (!d.current) return kNone;
+    const int32_t handle = d.content.records[*d.current].stack.FontHandle;
+    if (auto found = d.kerning.find(handle); found != d.kerning.end()) return found->second;
+    KerningEvidence evidence;
+    const TextRecord* previous = nullptr;
+    for (const TextRecord& record : d.content.records) {
+        if (record.stack.FontHandle != handle || !(record.fontSize > 0)) {
+            previous = nullptr;
+            continue;
+        }
+        GatherRecordKerning(record, evidence);
+        if (previous) GatherGapKerning(*previous, record, evidence);
+        previous = &record;
+    }
+    return d.kerning.emplace(handle, std::move(evidence)).first->second;
+}
+
+double ContentEditor::CurrentWordGap() const {
+    const Impl& d = *impl_;
+    if (!d.current) return 0;
+    const std::vector<TextRecord>& records = d.content.records;
+    const TextRecord& current = records[*d.current];
+    // A line broken into several records (a font change, a link) still has one word gap.
+    constexpr size_t kRecordsLookedBack = 64;
+    for (size_t back = 0; back <= std::min(*d.current, kRecordsLookedBack); ++back) {
+        const TextRecord& record = records[*d.current - back];
+        if (record.stack.FontHandle != current.stack.FontHandle) continue;
+        if (const double gap = WordGapOf(record); gap > 0) return gap;
+    }
+    return 0;
+}
+
 const std::vector<QPDFObjectHandle>& ContentEditor::Templates() {
     try {
         impl_->EnsureRead();
@@ -131,13 +266,24 @@ bool ContentEditor::RemoveCurrent(int32_t cutAtPiece) {
     return true;
 }
 
-bool ContentEditor::WriteText(const Matrix& m, std::u16string_view text, const TextWriteState& state) {
+bool ContentEditor::CurrentRecordHolds(std::u16string_view text) const {
+    const Impl& d = *impl_;
+    if (!d.current || text.empty()) return false;
+    for (const std::u16string& piece : d.content.records[*d.current].texts) {
+        if (piece.find(text) != std::u16string::npos) return true;
+    }
+    return false;
+}
+
+bool ContentEditor::WriteText(const Matrix& m, std::u16string_view text, const TextWriteState& state,
+                              bool kern) {
     Impl& d = *impl_;
     if (state.face < 0) return false;
     try {
         const std::vector<PlacedGlyph> glyphs = LayoutText(state.face, text);
         if (glyphs.empty()) return true;
         if (!d.fontNames) d.fontNames.emplace(d.owner, d.isPage);
+        const std::vector<double> kerning = kern ? LayoutKerning(glyphs) : std::vector<double>(glyphs.size());
         std::vector<WrittenRun> runs;
         for (size_t first = 0; first < glyphs.size();) {
             size_t last = first;
@@ -145,10 +291,13 @@ bool ContentEditor::WriteText(const Matrix& m, std::u16string_view text, const T
             const std::vector<PlacedGlyph> run(glyphs.begin() + first, glyphs.begin() + last);
             const FaceId face = glyphs[first].face;
             QPDFObjectHandle font = d.embedded.FontObject(face);
-            WrittenRun written{d.fontNames->NameFor(font), d.embedded.Encode(face, run), {}};
+            WrittenRun written{d.fontNames->NameFor(font), d.embedded.Encode(face, run), {}, {}};
             // Two bytes a glyph.
-            for (size_t i = 0; i < run.size(); ++i)
+            for (size_t i = 0; i < run.size(); ++i) {
                 written.wordBreaks.insert(written.wordBreaks.end(), CountSpaces(run[i].text), 2 * (i + 1));
+                if (kern && kerning[first + i] != 0)
+                    written.adjustments.push_back({2 * (i + 1), kerning[first + i]});
+            }
             runs.push_back(std::move(written));
             first = last;
         }
@@ -160,14 +309,15 @@ bool ContentEditor::WriteText(const Matrix& m, std::u16string_view text, const T
 }
 
 bool ContentEditor::WriteEncodedText(const Matrix& m, QPDFObjectHandle fontObject, const std::string& bytes,
-                                     const TextWriteState& state,
-                                     const std::vector<std::size_t>& wordBreaks) {
+                                     const TextWriteState& state, const std::vector<std::size_t>& wordBreaks,
+                                     const std::vector<GlyphAdjustment>& adjustments) {
     Impl& d = *impl_;
     if (!fontObject.isIndirect()) return false;
     try {
         if (bytes.empty()) return true;
         if (!d.fontNames) d.fontNames.emplace(d.owner, d.isPage);
-        d.written += WrittenTextOperators(m, {{d.fontNames->NameFor(fontObject), bytes, wordBreaks}}, state);
+        d.written += WrittenTextOperators(
+            m, {{d.fontNames->NameFor(fontObject), bytes, wordBreaks, adjustments}}, state);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -204,6 +354,7 @@ bool ContentEditor::Flush() {
     d.written.clear();
     d.writtenSpans.clear();
     d.fontNames.reset();
+    d.kerning.clear();
     d.read = false;
     d.current.reset();
     d.next = 0;

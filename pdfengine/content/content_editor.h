@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -35,6 +36,10 @@ class ContentEditor {
     bool NextRecord(TPDFStack& stack);
     // Tc and Tw of the record last delivered; zero when none is.
     TextSpacing CurrentSpacing() const;
+    // The gap that stands for a word space on the line of the record last delivered, for a font size of 1:
+    // the commonest displacement between two words of its pieces that the search reads as a space (wider
+    // than half a space), else that of the nearest earlier record in the same font. 0 when there is none.
+    double CurrentWordGap() const;
 
     // The form XObjects this content draws with Do, in order of first use.
     const std::vector<QPDFObjectHandle>& Templates();
@@ -43,16 +48,31 @@ class ContentEditor {
     // keeping the operator's effect on the text position. False when no record was delivered.
     bool RemoveCurrent(int32_t cutAtPiece);
 
-    // Queues text drawn at m (in this content's space) with state; width bookkeeping is the caller's.
-    // False when nothing can be drawn (no face).
-    bool WriteText(const Matrix& m, std::u16string_view text, const TextWriteState& state);
+    // Queues text drawn at m (in this content's space) with state, kerned when kern is set; width
+    // bookkeeping is the caller's. False when nothing can be drawn (no face).
+    bool WriteText(const Matrix& m, std::u16string_view text, const TextWriteState& state, bool kern = false);
+
+    // How the producer kerned the font of the record last delivered, as this content shows it: the
+    // displacement (em, negative: closer) it put between two characters wherever it drew them next to each
+    // other, between the pieces of a record, between two records on one baseline, or (0) inside a piece;
+    // and whether it kerned that font anywhere at all.
+    struct KerningEvidence {
+        std::map<std::pair<char32_t, char32_t>, double> pairs;
+        bool producerKerns = false;
+    };
+    const KerningEvidence& CurrentKerning() const;
+
+    // Whether text is a part of one piece of the record last delivered: text written back as it stood,
+    // which keeps the producer's own positioning (no kerning of ours).
+    bool CurrentRecordHolds(std::u16string_view text) const;
 
     // Queues bytes shown with an existing font object of the document, drawn at m with state (its face is
     // not used): the font gets the name this content's resources already give it, else a fresh one.
     // wordBreaks: the byte offsets after which word spacing applies, one per U+0020 of the glyph ending
-    // there.
+    // there (or written as a gap); adjustments: displacements between the glyphs.
     bool WriteEncodedText(const Matrix& m, QPDFObjectHandle fontObject, const std::string& bytes,
-                          const TextWriteState& state, const std::vector<std::size_t>& wordBreaks = {});
+                          const TextWriteState& state, const std::vector<std::size_t>& wordBreaks = {},
+                          const std::vector<GlyphAdjustment>& adjustments = {});
 
     // Notes where text written with WriteText or WriteEncodedText lies: at m, width in m's x units. The
     // flush aligns the written text with the removed one, and the underlines and (on a page) the link

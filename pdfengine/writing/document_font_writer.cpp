@@ -1,13 +1,12 @@
 #include "pdfengine/writing/document_font_writer.h"
 
 #include <algorithm>
-#include <cctype>
-#include <initializer_list>
 
 #include "pdfengine/fonts/fonts.h"
 #include "pdfengine/limits.h"
 #include "pdfengine/writing/font_registry.h"
 #include "pdfengine/writing/written_text.h"
+#include "platform/text_encoding.h"
 
 namespace pdfengine {
 
@@ -16,21 +15,6 @@ namespace {
 constexpr size_t kSubsetPrefixLength = 7;
 constexpr uint32_t kFlagItalicBit = 64;
 constexpr uint32_t kFlagForceBoldBit = 0x40000;
-
-constexpr uint32_t kFlagFixedPitchBit = 1;
-constexpr uint32_t kFlagSerifBit = 2;
-
-bool ContainsAny(const std::string& text, std::initializer_list<const char*> words) {
-    for (const char* word : words)
-        if (text.find(word) != std::string::npos) return true;
-    return false;
-}
-
-bool StartsWithAny(const std::string& text, std::initializer_list<const char*> prefixes) {
-    for (const char* prefix : prefixes)
-        if (text.rfind(prefix, 0) == 0) return true;
-    return false;
-}
 
 std::string_view WithoutSubsetPrefix(std::string_view name) {
     if (name.size() > kSubsetPrefixLength && name[kSubsetPrefixLength - 1] == '+')
@@ -78,55 +62,111 @@ std::vector<DocumentFont> DocumentFontsFor(const FontRegistry& fonts, QPDF& pdf,
     return found;
 }
 
-std::optional<DocumentFontRun> ChooseDocumentFont(const TextWriteState& state, std::u16string_view text) {
+namespace {
+
+// text drawn with font, each space a gap: nullopt when font lacks any other character.
+std::optional<DocumentFontRun> WithGapSpaces(const DocumentFont& font, std::u16string_view text,
+                                             const std::function<double()>& gapSpaceWidth) {
+    DocumentFontRun run{&font, {}, {}, {}};
+    std::optional<double> gap;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t space = std::min(text.find(u' ', from), text.size());
+        if (space > from) {
+            std::optional<std::string> word = font.font->EncodeText(text.substr(from, space - from));
+            if (!word) return std::nullopt;
+            run.bytes += *word;
+        }
+        if (space == text.size()) break;
+        if (!gap) gap = gapSpaceWidth();
+        run.adjustments.push_back({run.bytes.size(), *gap});
+        run.gapSpaces.push_back(run.bytes.size());
+        from = space + 1;
+    }
+    return run;
+}
+
+// Adds the kerning of text (per character) to run, which draws text: after each glyph, the kerning after
+// the last character it stands for. Left unkerned when the glyphs do not read back as text.
+void AddKerning(DocumentFontRun& run, std::u16string_view text, const std::vector<double>& kerning) {
+    if (kerning.empty()) return;
+    // The character (code point) index of each code unit.
+    const std::vector<Utf16Character> characters = DecodeUtf16(text);
+    std::vector<std::size_t> characterAt(text.size(), 0);
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        for (std::size_t k = 0; k < characters[i].length; ++k) characterAt[characters[i].offset + k] = i;
+    }
+    if (kerning.size() != characters.size()) return;
+    std::vector<DecodedGlyph> glyphs;
+    run.font->font->Decode(run.bytes, glyphs);
+    std::vector<GlyphAdjustment> kerns;
+    std::size_t position = 0;
+    std::size_t offset = 0;
+    std::size_t gap = 0;
+    for (std::size_t g = 0; g < glyphs.size(); ++g) {
+        while (gap < run.gapSpaces.size() && run.gapSpaces[gap] == offset && position < text.size() &&
+               text[position] == u' ') {
+            ++position;
+            ++gap;
+        }
+        const std::u16string& glyphText = glyphs[g].text;
+        if (glyphText.empty() || text.substr(position, glyphText.size()) != glyphText) return;
+        position += glyphText.size();
+        offset += static_cast<std::size_t>(std::max(glyphs[g].byteCount, 0));
+        const double kern = kerning[characterAt[position - 1]];
+        if (g + 1 < glyphs.size() && kern != 0) kerns.push_back({offset, kern});
+    }
+    run.adjustments.insert(run.adjustments.end(), kerns.begin(), kerns.end());
+    std::stable_sort(run.adjustments.begin(), run.adjustments.end(),
+                     [](const GlyphAdjustment& a, const GlyphAdjustment& b) { return a.offset < b.offset; });
+}
+
+std::optional<DocumentFontRun> DrawnByDocumentFont(const TextWriteState& state, std::u16string_view text,
+                                                   const std::function<double()>& gapSpaceWidth) {
+    const bool hasSpace = text.find(u' ') != std::u16string_view::npos;
     for (const DocumentFont& font : state.documentFonts) {
         if (std::optional<std::string> bytes = font.font->EncodeText(text))
-            return DocumentFontRun{&font, *bytes};
+            return DocumentFontRun{&font, *bytes, {}, {}};
+        if (hasSpace && !font.font->EncodeText(u" ")) {
+            if (std::optional<DocumentFontRun> run = WithGapSpaces(font, text, gapSpaceWidth)) return run;
+        }
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DocumentFontRun> ChooseDocumentFont(
+    const TextWriteState& state, std::u16string_view text, const std::function<double()>& gapSpaceWidth,
+    const std::function<std::vector<double>(std::u16string_view)>& kerning) {
+    std::optional<DocumentFontRun> run = DrawnByDocumentFont(state, text, gapSpaceWidth);
+    if (run && DecodeUtf16(text).size() > 1) AddKerning(*run, text, kerning(text));
+    return run;
 }
 
 std::vector<std::size_t> DocumentRunWordBreaks(const DocumentFontRun& run) {
     std::vector<DecodedGlyph> glyphs;
     run.font->font->Decode(run.bytes, glyphs);
-    std::vector<std::size_t> breaks;
+    std::vector<std::size_t> breaks = run.gapSpaces;
     std::size_t offset = 0;
     for (const DecodedGlyph& glyph : glyphs) {
         offset += static_cast<std::size_t>(std::max(glyph.byteCount, 0));
         breaks.insert(breaks.end(), CountSpaces(glyph.text), offset);
     }
+    std::stable_sort(breaks.begin(), breaks.end());
     return breaks;
 }
 
 double DocumentRunWidth(const DocumentFontRun& run, double fontSize, const TextSpacing& spacing) {
     std::vector<DecodedGlyph> glyphs;
     run.font->font->Decode(run.bytes, glyphs);
-    double width = 0;
-    std::size_t spaces = 0;
+    double width = AdjustmentsWidth(run.adjustments);
+    std::size_t spaces = run.gapSpaces.size();
     for (const DecodedGlyph& glyph : glyphs) {
         width += glyph.width;
         spaces += CountSpaces(glyph.text);
     }
     return width * fontSize + SpacingWidth(spacing, glyphs.size(), spaces, fontSize);
-}
-
-FallbackFace FallbackFaceFor(const DecodedFont& font, std::string_view family) {
-    std::string name(family);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const bool mono = (font.Flags() & kFlagFixedPitchBit) != 0 ||
-                      ContainsAny(name, {"mono", "courier", "typewriter", "consol", "code"}) ||
-                      StartsWithAny(name, {"cmtt", "cmvtt", "lmmono", "sftt"});
-    const bool bold = ContainsAny(name, {"bold", "black", "heavy"}) || StartsWithAny(name, {"cmbx", "sfbx"});
-    if (mono) return {"Courier New", bold};
-    const bool sans = ContainsAny(name, {"sans", "grotesk", "gothic", "helvetica", "arial"}) ||
-                      StartsWithAny(name, {"cmss", "lmsans", "sfss"});
-    const bool serif =
-        (font.Flags() & kFlagSerifBit) != 0 ||
-        ContainsAny(name, {"serif", "roman", "times", "georgia", "garamond", "palatino", "bookman", "minion",
-                           "baskerville", "caslon", "cambria", "century", "didot", "bodoni", "charter",
-                           "utopia", "schoolbook"}) ||
-        StartsWithAny(name, {"cmr", "cmbx", "cmti", "cmsl", "cmcsc", "lmroman", "sfrm", "sfbx", "sfti"});
-    return {serif && !sans ? "Times New Roman" : "Arial", bold};
 }
 
 }  // namespace pdfengine

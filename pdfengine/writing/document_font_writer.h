@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <qpdf/QPDF.hh>
 #include <string>
@@ -35,32 +36,31 @@ int32_t BaseFontStyle(const DecodedFont& font);
 std::vector<DocumentFont> DocumentFontsFor(const FontRegistry& fonts, QPDF& pdf, const std::string& family,
                                            int32_t style);
 
-// The system face that draws what a document font of this family cannot: a metric-compatible family
-// ("Courier New", "Times New Roman" or "Arial") chosen by the font's fixed-pitch and serif flags and, since
-// many producers set neither, by well-known family names (TeX's Computer Modern and Latin Modern included),
-// and whether the name says bold where the font's flags do not (TeX's bold extended faces).
-struct FallbackFace {
-    std::string family;
-    bool bold = false;
-};
-FallbackFace FallbackFaceFor(const DecodedFont& font, std::string_view family);
-
 // Text as one of the write state's document fonts draws it.
 struct DocumentFontRun {
     const DocumentFont* font = nullptr;
     std::string bytes;
+    // The spaces the font has no glyph for, written as gaps; later, kerning.
+    std::vector<GlyphAdjustment> adjustments;
+    std::vector<std::size_t> gapSpaces;  // the byte offsets of those spaces, in increasing order
 };
 
 // The first document font of state that draws every character of text, with the bytes to show; nullopt when
-// none does (or there is none).
-std::optional<DocumentFontRun> ChooseDocumentFont(const TextWriteState& state, std::u16string_view text);
+// none does (or there is none). A font that draws every character but the space (TeX's fonts have no space
+// glyph) draws the text too, each space written as a gap of gapSpaceWidth() (for a font size of 1), asked
+// only when such a space is met. Text of more than one glyph is kerned by kerning(text) (asked only then):
+// for each character (code point), the extra advance after it in em; empty for none.
+std::optional<DocumentFontRun> ChooseDocumentFont(
+    const TextWriteState& state, std::u16string_view text, const std::function<double()>& gapSpaceWidth,
+    const std::function<std::vector<double>(std::u16string_view)>& kerning);
 
 // The byte offsets in run.bytes after which word spacing applies (the end of each glyph standing for U+0020,
-// once per U+0020), for the written text's operators.
+// once per U+0020, and each gap space), for the written text's operators.
 std::vector<std::size_t> DocumentRunWordBreaks(const DocumentFontRun& run);
 
-// The advance of run at fontSize with spacing: the sum of its glyphs' widths, charSpacing per glyph and
-// wordSpacing per U+0020, exactly what a viewer advances for the text as written (100% horizontal scaling).
+// The advance of run at fontSize with spacing: the sum of its glyphs' widths and adjustments, charSpacing
+// per glyph and wordSpacing per U+0020, exactly what a viewer advances for the text as written (100%
+// horizontal scaling).
 double DocumentRunWidth(const DocumentFontRun& run, double fontSize, const TextSpacing& spacing);
 
 }  // namespace pdfengine

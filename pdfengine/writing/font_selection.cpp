@@ -2,35 +2,101 @@
 
 #include <utility>
 
-#include "pdfengine/writing/document_font_writer.h"
+#include "pdfengine/writing/face_choice.h"
 #include "pdfengine/writing/system_fonts.h"
+#include "pdfengine/writing/text_shaping.h"
 #include "pdfengine/writing/written_text.h"
+#include "platform/text_encoding.h"
 
 namespace pdfengine {
+
+namespace {
+
+// The width of a space that a document font without a space glyph writes as a gap, for a font size of 1:
+// the word gap of the line being rewritten, else the space of the system face that stands in for the font
+// (the same font installed, or its twin), else a third of an em.
+double GapSpaceWidth(TextWriteState& state) {
+    if (state.lineWordGap > 0) return state.lineWordGap;
+    const FaceId face = ResolvedFace(state);
+    if (face >= 0) {
+        if (const uint32_t space = GlyphForCharacter(face, U' '); space != 0) {
+            const double width = GlyphWidth1000(face, space) / 1000.0;
+            if (width > 0) return width;
+        }
+    }
+    return 1.0 / 3.0;
+}
+
+// The kerning of new text drawn with a document font, per character: the producer's own where the content
+// shows the pair, else that of the same font installed or its twin (never of another design).
+std::vector<double> NewTextKerning(TextWriteState& state, std::u16string_view text,
+                                   const KerningContext& context) {
+    if (!context.kern) return {};
+    const std::vector<Utf16Character> characters = DecodeUtf16(text);
+    std::vector<double> shaped;
+    const FaceId face = ResolvedFace(state);
+    const auto source = static_cast<FaceSource>(state.faceSource);
+    if (face >= 0 && (source == FaceSource::Installed || source == FaceSource::Twin))
+        shaped = KerningOf(face, text);
+    std::vector<double> kerning(characters.size(), 0.0);
+    for (size_t i = 0; i + 1 < characters.size(); ++i) {
+        if (context.observed != nullptr) {
+            const auto found = context.observed->find({characters[i].codePoint, characters[i + 1].codePoint});
+            if (found != context.observed->end()) {
+                kerning[i] = found->second;
+                continue;
+            }
+        }
+        if (shaped.size() == characters.size()) kerning[i] = shaped[i];
+    }
+    return kerning;
+}
+
+}  // namespace
 
 std::optional<SelectedFonts> SelectFonts(const FontRegistry& fonts, QPDF* pdf, const std::string& family,
                                          int32_t style, bool anyFamily) {
     SelectedFonts selected;
     if (pdf != nullptr) selected.documentFonts = DocumentFontsFor(fonts, *pdf, family, style);
-    std::optional<FaceId> face = FindSystemFace(family, style);
-    if (!face && anyFamily) {
-        FaceId best = BestSystemFace(family, style);
-        if (best >= 0) face = best;
+    if (!selected.documentFonts.empty()) {
+        selected.pendingFace = FaceSelection{family, style, anyFamily, selected.documentFonts.front().font};
+        return selected;
     }
-    if (!face && !selected.documentFonts.empty()) {
-        const FallbackFace fallbackFace = FallbackFaceFor(*selected.documentFonts.front().font, family);
-        FaceId fallback = BestSystemFace(fallbackFace.family, fallbackFace.bold ? style | StyleBold : style);
-        if (fallback >= 0) face = fallback;
-    }
-    if (!face) return std::nullopt;
-    selected.face = *face;
+    const std::optional<ChosenFace> chosen = ChooseSystemFace(family, style, anyFamily, nullptr);
+    if (!chosen) return std::nullopt;
+    selected.face = chosen->face;
+    selected.faceSource = static_cast<int32_t>(chosen->source);
     return selected;
 }
 
-double WrittenTextWidth(const TextWriteState& state, std::u16string_view text) {
-    if (std::optional<DocumentFontRun> run = ChooseDocumentFont(state, text))
+FaceId ResolvedFace(TextWriteState& state) {
+    if (state.pendingFace) {
+        const FaceSelection selection = std::move(*state.pendingFace);
+        state.pendingFace.reset();
+        const std::optional<ChosenFace> chosen = ChooseSystemFace(
+            selection.family, selection.style, selection.anyFamily, selection.documentFont.get());
+        state.face = chosen ? chosen->face : -1;
+        state.faceSource = chosen ? static_cast<int32_t>(chosen->source) : 0;
+    }
+    return state.face;
+}
+
+bool HasFace(const TextWriteState& state) {
+    return state.face >= 0 || state.pendingFace.has_value() || !state.documentFonts.empty();
+}
+
+std::optional<DocumentFontRun> DocumentRunFor(TextWriteState& state, std::u16string_view text,
+                                              const KerningContext& kerning) {
+    return ChooseDocumentFont(
+        state, text, [&] { return GapSpaceWidth(state); },
+        [&](std::u16string_view kerned) { return NewTextKerning(state, kerned, kerning); });
+}
+
+double WrittenTextWidth(TextWriteState& state, std::u16string_view text, const KerningContext& kerning) {
+    if (std::optional<DocumentFontRun> run = DocumentRunFor(state, text, kerning))
         return DocumentRunWidth(*run, state.fontSize, state.spacing);
-    return WrittenWidth(state.face, text, state.fontSize, state.spacing);
+    if (ResolvedFace(state) < 0) return 0;
+    return WrittenWidth(state.face, text, state.fontSize, state.spacing, kerning.kern);
 }
 
 }  // namespace pdfengine

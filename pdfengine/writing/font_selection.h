@@ -1,15 +1,19 @@
 // Choosing the fonts written text is drawn with: what a selection by name (pdfSetFontA, pdfSetFontExA) gets,
-// and the width of text as the write state draws it.
+// the system face chosen only when text needs one, the width of a space a document font has no glyph for,
+// the kerning of new text, and the width of text as the write state draws it.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <qpdf/QPDF.hh>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pdfengine/fonts/fonts.h"
+#include "pdfengine/writing/document_font_writer.h"
 #include "pdfengine/writing/write_state.h"
 
 namespace pdfengine {
@@ -17,20 +21,39 @@ namespace pdfengine {
 class FontRegistry;
 
 struct SelectedFonts {
-    std::vector<DocumentFont> documentFonts;  // see TextWriteState::documentFonts
-    FaceId face = -1;
+    std::vector<DocumentFont> documentFonts;   // see TextWriteState::documentFonts
+    FaceId face = -1;                          // chosen now when the document has no fonts of the family
+    std::optional<FaceSelection> pendingFace;  // else chosen when text needs it
+    int32_t faceSource = 0;
 };
 
 // The fonts a selection of family (UTF-8) in style draws with. The document's own fonts of the family (pdf
-// may be null: none) draw what they can. The system face is the family itself or a metric-compatible alias;
-// failing that, with anyFamily, whatever face fontconfig prefers for the name; failing that, when the
-// document has fonts of the family, the metric-compatible family that stands in for them. nullopt when no
-// face is found.
+// may be null: none) draw what they can; no system font is looked up for them until text comes that they
+// cannot draw. The system face is the family itself installed, its design twin, with anyFamily whatever
+// face fontconfig prefers for the name, or a face of the document font's class (ChooseSystemFace). nullopt
+// when the document has no fonts of the family and no face is found.
 std::optional<SelectedFonts> SelectFonts(const FontRegistry& fonts, QPDF* pdf, const std::string& family,
                                          int32_t style, bool anyFamily);
 
+// The system face of the state's selection, chosen on first need; -1 when there is none.
+FaceId ResolvedFace(TextWriteState& state);
+// Whether the state can draw text at all (a document font or a system face, chosen or still to choose).
+bool HasFace(const TextWriteState& state);
+
+// How new text is kerned: not at all (text written back as it stood, or a producer that does not kern), or
+// with the producer's own kerning of the pairs the content shows and the face's for the others.
+struct KerningContext {
+    bool kern = false;
+    const std::map<std::pair<char32_t, char32_t>, double>* observed = nullptr;
+};
+
+// Text as the state's document fonts draw it (spaces they have no glyph for as gaps), kerned; nullopt when
+// none draws it whole.
+std::optional<DocumentFontRun> DocumentRunFor(TextWriteState& state, std::u16string_view text,
+                                              const KerningContext& kerning);
+
 // The advance of text written with state at its size and spacing: with the document font that draws it
-// whole if there is one, else with the system face (state.face must be one).
-double WrittenTextWidth(const TextWriteState& state, std::u16string_view text);
+// whole if there is one, else with the system face. 0 without a face.
+double WrittenTextWidth(TextWriteState& state, std::u16string_view text, const KerningContext& kerning);
 
 }  // namespace pdfengine

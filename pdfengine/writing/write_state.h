@@ -2,9 +2,12 @@
 // colours, render mode and the spacing of the text record read last.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <string>
 #include <vector>
 
 #include "pdfengine/fonts/fonts.h"
@@ -24,10 +27,27 @@ struct DocumentFont {
     int32_t handle = 0;  // its fntGetFont handle
 };
 
+// A displacement within shown text: after the bytes up to offset, the text position moves on by advance
+// (for a font size of 1, text-space units; positive to the right). Kerning, and word spaces that a font
+// without a space glyph writes as gaps.
+struct GlyphAdjustment {
+    std::size_t offset = 0;
+    double advance = 0;
+};
+
 // Character and word spacing (Tc, Tw), in text-space units before horizontal scaling.
 struct TextSpacing {
     double charSpacing = 0;
     double wordSpacing = 0;
+};
+
+// A font selection whose system face is still to be chosen: text that the document's fonts draw never
+// needs one, so it is looked up only when other text comes.
+struct FaceSelection {
+    std::string family;
+    int32_t style = 0;
+    bool anyFamily = false;
+    std::shared_ptr<const DecodedFont> documentFont;  // the font the selection came from, for its class
 };
 
 // The state of text written next (pdfSetFont*, pdfSetFill*/Stroke*, pdfSetTextDrawMode, pdfChangeFontSize).
@@ -36,6 +56,8 @@ struct TextWriteState {
     // whole is drawn with it; face draws the rest.
     std::vector<DocumentFont> documentFonts;
     FaceId face = -1;
+    std::optional<FaceSelection> pendingFace;  // set: face is chosen for it on first need
+    int32_t faceSource = 0;                    // how face was found (a FaceSource)
     double fontSize = 10.0;
     int32_t fillSpace = 0;
     uint32_t fillColor = 0;
@@ -45,6 +67,9 @@ struct TextWriteState {
     // The spacing of the text record read last, so that text written back keeps it: each glyph advances by
     // charSpacing more, each U+0020 by wordSpacing more.
     TextSpacing spacing;
+    // The word gap of that record's line (ContentEditor::CurrentWordGap): the width of a space that a font
+    // without a space glyph writes as a displacement.
+    double lineWordGap = 0;
 };
 
 }  // namespace pdfengine

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "pdfengine/writing/content_operands.h"
+#include "pdfengine/writing/text_shaping.h"
 
 namespace pdfengine {
 
@@ -19,18 +21,26 @@ bool WordSpacingDrawn(const TextSpacing& spacing, double fontSize) {
     return spacing.wordSpacing != 0 && fontSize != 0 && std::isfinite(fontSize);
 }
 
-// The run's bytes as a Tj, or as a TJ with the word spacing after each word break.
+// The run's bytes as a Tj, or as a TJ with its adjustments and the word spacing after each word break.
 std::string ShowRun(const WrittenRun& run, const TextWriteState& state) {
-    if (run.wordBreaks.empty() || !WordSpacingDrawn(state.spacing, state.fontSize))
-        return HexString(run.bytes) + " Tj\n";
-    const std::string adjustment = FormatNumber(-state.spacing.wordSpacing * 1000.0 / state.fontSize);
+    // TJ numbers by the byte offset they follow: a number n moves by -n / 1000 × Tfs.
+    std::map<std::size_t, double> moves;
+    if (WordSpacingDrawn(state.spacing, state.fontSize)) {
+        const double number = -state.spacing.wordSpacing * 1000.0 / state.fontSize;
+        for (const std::size_t end : run.wordBreaks) moves[std::min(end, run.bytes.size())] += number;
+    }
+    for (const GlyphAdjustment& adjustment : run.adjustments) {
+        if (adjustment.advance != 0 && std::isfinite(adjustment.advance))
+            moves[std::min(adjustment.offset, run.bytes.size())] -= adjustment.advance * 1000.0;
+    }
+    std::erase_if(moves, [](const auto& move) { return move.second == 0; });
+    if (moves.empty()) return HexString(run.bytes) + " Tj\n";
     std::string out = "[";
     std::size_t from = 0;
-    for (std::size_t end : run.wordBreaks) {
-        end = std::min(end, run.bytes.size());
+    for (const auto& [end, number] : moves) {
         if (end > from) out += HexString(run.bytes.substr(from, end - from));
-        out += ' ' + adjustment + ' ';
-        from = end;
+        out += ' ' + FormatNumber(number) + ' ';
+        from = std::max(from, end);
     }
     if (from < run.bytes.size()) out += HexString(run.bytes.substr(from));
     out += "] TJ\n";
@@ -83,7 +93,24 @@ double SpacingWidth(const TextSpacing& spacing, std::size_t glyphCount, std::siz
     return width;
 }
 
-double WrittenWidth(FaceId face, std::u16string_view text, double fontSize, const TextSpacing& spacing) {
+std::vector<double> LayoutKerning(const std::vector<PlacedGlyph>& glyphs) {
+    std::vector<double> kerning(glyphs.size(), 0.0);
+    for (std::size_t first = 0; first < glyphs.size();) {
+        std::size_t last = first;
+        std::u16string text;
+        while (last < glyphs.size() && glyphs[last].face == glyphs[first].face) text += glyphs[last++].text;
+        const std::vector<double> kerns = KerningOf(glyphs[first].face, text);
+        // One code point a glyph, or the run stays unkerned.
+        if (kerns.size() == last - first) {
+            for (std::size_t i = first; i + 1 < last; ++i) kerning[i] = kerns[i - first];
+        }
+        first = last;
+    }
+    return kerning;
+}
+
+double WrittenWidth(FaceId face, std::u16string_view text, double fontSize, const TextSpacing& spacing,
+                    bool kern) {
     double advance = 0;
     std::size_t spaces = 0;
     const std::vector<PlacedGlyph> glyphs = LayoutText(face, text);
@@ -91,7 +118,18 @@ double WrittenWidth(FaceId face, std::u16string_view text, double fontSize, cons
         advance += glyph.advance;
         spaces += CountSpaces(glyph.text);
     }
+    if (kern) {
+        for (const double kerning : LayoutKerning(glyphs)) advance += kerning;
+    }
     return advance * fontSize + SpacingWidth(spacing, glyphs.size(), spaces, fontSize);
+}
+
+double AdjustmentsWidth(const std::vector<GlyphAdjustment>& adjustments) {
+    double width = 0;
+    for (const GlyphAdjustment& adjustment : adjustments) {
+        if (std::isfinite(adjustment.advance)) width += adjustment.advance;
+    }
+    return width;
 }
 
 std::size_t CountSpaces(std::u16string_view text) {

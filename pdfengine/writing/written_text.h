@@ -18,17 +18,19 @@ struct WrittenRun {
     std::string fontName;
     std::string bytes;
     // Byte offsets into bytes after which word spacing applies: the end of each glyph standing for U+0020
-    // (once per U+0020 it stands for), in increasing order.
+    // (once per U+0020 it stands for), and each space written as a gap, in increasing order.
     std::vector<std::size_t> wordBreaks;
+    // In increasing order of offset.
+    std::vector<GlyphAdjustment> adjustments;
 };
 
 // The operator that sets a fill (or stroke) colour given as a reported colour space and packed colour.
 std::string ColourOperator(int32_t space, uint32_t colour, bool stroke);
 
 // BT ... ET drawing the runs one after the other from matrix m (consecutive runs continue where the
-// previous one ended). The state's character spacing is set with Tc; its word spacing is drawn as TJ
-// adjustments after the word breaks, since Tw never applies to the 2-byte codes of our fonts and, for the
-// document's single-byte fonts, only to code 32; Tw itself stays 0.
+// previous one ended). The runs' adjustments are TJ numbers. The state's character spacing is set with Tc;
+// its word spacing is drawn as TJ adjustments after the word breaks, since Tw never applies to the 2-byte
+// codes of our fonts and, for the document's single-byte fonts, only to code 32; Tw itself stays 0.
 std::string WrittenTextOperators(const Matrix& m, const std::vector<WrittenRun>& runs,
                                  const TextWriteState& state);
 
@@ -37,9 +39,17 @@ std::string WrittenTextOperators(const Matrix& m, const std::vector<WrittenRun>&
 double SpacingWidth(const TextSpacing& spacing, std::size_t glyphCount, std::size_t spaceCount,
                     double fontSize);
 
+// For each glyph that LayoutText placed, the kerning after it (em): HarfBuzz's kerning within each run of
+// glyphs of one face, zero at the end of a run.
+std::vector<double> LayoutKerning(const std::vector<PlacedGlyph>& glyphs);
+
 // The advance of text drawn with face (system-font layout, as ContentEditor::WriteText draws it) at fontSize
-// with spacing.
-double WrittenWidth(FaceId face, std::u16string_view text, double fontSize, const TextSpacing& spacing);
+// with spacing, kerned when kern is set.
+double WrittenWidth(FaceId face, std::u16string_view text, double fontSize, const TextSpacing& spacing,
+                    bool kern);
+
+// The sum of the adjustments' advances (for a font size of 1).
+double AdjustmentsWidth(const std::vector<GlyphAdjustment>& adjustments);
 
 // The number of U+0020 in text.
 std::size_t CountSpaces(std::u16string_view text);

@@ -114,7 +114,7 @@ TEST(DocumentFontRewriteTest, ReplacementUsesTheDocumentFontWhenItCanAndMeasures
     const ReplacementCase cases[] = {
         {"latex-hyperref.pdf", 1, "Prepared", "Tom", "by", true, ""},
         {"latex-hyperref.pdf", 1, "Prepared", "Zo\xc3\xab", "by", false,
-         "LiberationSerif"},  // the CMR10 subset has no Z or ë; a roman face stands in
+         "LMRoman10-Regular"},  // the CMR10 subset has no Z or ë; its twin Latin Modern draws the value
         {"writer-unicode.pdf", 1, "Solberg", "Sober", "", true, ""},
         {"writer-unicode.pdf", 1, "Solberg", "S\xc3\xb8lberg", "", false, ""},
         {"reportlab-forms.pdf", 1, "Ellery", "Ell\xc3\xa9ry", "", true, ""},  // é is in WinAnsi

@@ -90,6 +90,7 @@ TEST(FindSystemFace, AcceptsTheFamilyOrADeclaredMetricAlias) {
         {"Albany", StyleRegular, {"LiberationSans-Regular.ttf"}},
         {"Tinos", StyleItalic, {"LiberationSerif-Italic.ttf"}},
         {"Cousine", StyleRegular, {"LiberationMono-Regular.ttf"}},
+        {"Calibri", StyleBold, {"Carlito-Bold.ttf"}},
         {"DejaVu Sans", StyleRegular, {"DejaVuSans.ttf"}},
         {"DejaVu Sans", StyleBold, {"DejaVuSans-Bold.ttf"}},
         {"liberation sans", StyleRegular, {"LiberationSans-Regular.ttf"}},  // case and spaces do not matter
@@ -97,7 +98,6 @@ TEST(FindSystemFace, AcceptsTheFamilyOrADeclaredMetricAlias) {
         // Families only found among a generic family's preferences are not aliases.
         {"Verdana", StyleRegular, {}},
         {"Tahoma", StyleRegular, {}},
-        {"Calibri", StyleRegular, {}},
         {"NoSuchFamily", StyleRegular, {}},
         {"sans-serif", StyleRegular, {}},
         {"", StyleRegular, {}},

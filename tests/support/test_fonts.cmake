@@ -11,6 +11,8 @@ set(VELMORA_TEST_FONT_FOLDERS
     /usr/share/fonts/X11/Type1 # fonts-urw-base35
     /usr/share/fonts/truetype/dejavu # fonts-dejavu-core
     /usr/share/fonts/truetype/droid # fonts-droid-fallback
+    /usr/share/texmf/fonts/opentype/public/lm # fonts-lmodern
+    /usr/share/fonts/truetype/crosextra # fonts-crosextra-carlito, fonts-crosextra-caladea
 )
 
 set(font_dirs "")

@@ -1,0 +1,70 @@
+#include "pdfengine/writing/font_twins.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace pdfengine {
+
+namespace {
+
+struct TwinRow {
+    const char* key;
+    const char* twin;
+};
+
+constexpr TwinRow kTwins[] = {
+#include "pdfengine/writing/font_twins.inc"
+};
+
+// Names compare without case and spaces ("Times New Roman" is "TimesNewRoman").
+std::string Folded(std::string_view name) {
+    std::string out;
+    for (const char c : name) {
+        if (c != ' ') out.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    }
+    return out;
+}
+
+std::string_view WithoutSubsetPrefix(std::string_view name) {
+    if (name.size() > 7 && name[6] == '+') name.remove_prefix(7);
+    return name;
+}
+
+// The twin of a folded name: a row of exactly that name, else the longest prefix row that begins it.
+std::optional<std::string> TwinOfFolded(const std::string& folded) {
+    const TwinRow* prefixRow = nullptr;
+    size_t prefixLength = 0;
+    for (const TwinRow& row : kTwins) {
+        const std::string key = Folded(row.key);
+        if (!key.empty() && key.back() == '*') {
+            const std::string prefix = key.substr(0, key.size() - 1);
+            if (folded.size() > prefix.size() && folded.compare(0, prefix.size(), prefix) == 0 &&
+                prefix.size() > prefixLength) {
+                prefixRow = &row;
+                prefixLength = prefix.size();
+            }
+        } else if (key == folded) {
+            return std::string(row.twin);
+        }
+    }
+    if (prefixRow) return std::string(prefixRow->twin);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> DesignTwinOf(std::string_view fontName) {
+    const std::string_view name = WithoutSubsetPrefix(fontName);
+    if (name.empty()) return std::nullopt;
+    if (std::optional<std::string> twin = TwinOfFolded(Folded(name))) return twin;
+    // "Family-Style": the family's twin with the same style part.
+    const size_t dash = name.rfind('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == name.size()) return std::nullopt;
+    if (std::optional<std::string> twin = TwinOfFolded(Folded(name.substr(0, dash))))
+        return *twin + std::string(name.substr(dash));
+    return std::nullopt;
+}
+
+}  // namespace pdfengine

@@ -1,0 +1,19 @@
+// Kerning of new text with HarfBuzz: what a face's OpenType positioning (GPOS 'kern', or the old 'kern'
+// table) puts between its characters, so that new words are spaced as the face's designer and the
+// producers that kern (office suites, browsers, TeX) space them.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "pdfengine/writing/system_fonts.h"
+
+namespace pdfengine {
+
+// For each character (code point) of text, the extra advance HarfBuzz puts after it when text is shaped
+// with face, in em (negative: closer). Only positioning applies: no ligature or other substitution, so the
+// glyphs stay one a character. Empty when the face cannot be shaped so (or text is empty); all zeros when
+// the face does not kern these characters. Thread-safe.
+std::vector<double> KerningOf(FaceId face, std::u16string_view text);
+
+}  // namespace pdfengine
