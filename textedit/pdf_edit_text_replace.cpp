@@ -17,6 +17,13 @@
 namespace {
 
 constexpr char16_t Space = u' ';
+constexpr char16_t NoBreakSpace = 0x00A0;
+constexpr char16_t SoftHyphen = 0x00AD;
+
+bool MatchesSearchCharacter(char16_t text, char16_t wanted) {
+    return text == wanted || (text == NoBreakSpace && wanted == Space) ||
+           (text == SoftHyphen && wanted == u'-');
+}
 
 // Stands in for the piece of a record that has none, so a match made of a gap alone writes only its new text.
 const TPDFPiece NoPiece{0.0f, nullptr, 0, 0.0f};
@@ -309,9 +316,13 @@ bool CPDFEditText::MatchOwesCharacters() const {
     return SearchPos > 0 && SearchText[SearchPos] != 0;
 }
 
+// Skips the characters the search matched, with the search's equivalences: a no-break space in the text
+// matched a space, a soft hyphen a hyphen-minus. Stopping at them instead would write the rest of the
+// matched text again behind the new one.
 int32_t CPDFEditText::SkipMatched(const uint16_t* text, int32_t count) {
     int32_t s = 0;
-    while (s < count && SearchText[SearchPos] != 0 && SearchText[SearchPos] == text[s]) {
+    while (s < count && SearchText[SearchPos] != 0 &&
+           MatchesSearchCharacter(text[s], SearchText[SearchPos])) {
         ++SearchPos;
         ++s;
     }
@@ -327,7 +338,8 @@ void CPDFEditText::AdvanceMatrix(Matrix& m, double width) {
 // characters (kerning inside the old text): it goes with them, so the text behind the new value keeps its
 // own distance instead of moving by the old word's kerning.
 bool CPDFEditText::AdvanceBelongsToMatch(const TPDFPiece& piece) const {
-    return MatchOwesCharacters() && piece.Length > 0 && piece.Text[0] == SearchText[SearchPos];
+    return MatchOwesCharacters() && piece.Length > 0 &&
+           MatchesSearchCharacter(piece.Text[0], SearchText[SearchPos]);
 }
 
 void CPDFEditText::ApplyAdvance(Matrix& m, float halfSpace, const TPDFPiece& piece) {

@@ -103,8 +103,10 @@ TEST_F(ReplaceTest, TheRestOfTheRunFollowsTheNewText) {
          u"Thomas",
          2,
          "Thomas[3.6]Thomas!"},
-        {"no-break space stops skipping", Line({{u"a" + Nbsp + u"b c", 0}}), u"a b", u"X", 1, "X_b c"},
-        {"soft hyphen stops skipping", Line({{u"co" + Shy + u"op!", 0}}), u"co-op", u"X", 1, "X^op!"},
+        {"a no-break space the search took for a space goes with the match",
+         Line({{u"a" + Nbsp + u"b c", 0}}), u"a b", u"X", 1, "X c"},
+        {"a soft hyphen the search took for a hyphen goes with the match", Line({{u"co" + Shy + u"op!", 0}}),
+         u"co-op", u"X", 1, "X!"},
     };
     for (const ReplaceCase& c : cases) Check(c);
 }
