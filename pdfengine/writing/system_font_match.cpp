@@ -101,7 +101,6 @@ std::set<std::string> AcceptedFamilies(FcConfig* config, const std::string& fami
 
 }  // namespace
 
-// fontconfig takes UTF-8 without control characters; anything else cannot name a family.
 bool IsUsableFamilyName(const std::string& family) {
     if (family.empty()) return false;
     const auto* bytes = reinterpret_cast<const FcChar8*>(family.data());
