@@ -7,8 +7,8 @@
 - Outside pdfengine/api/, an engine file reaches another engine folder only through that folder's public
   header, pdfengine/<folder>/<folder>.h.
 
-Includes are written from the repository root ("pdfengine/fonts/fonts.h") or from include/
-("dynapdf/pdf_records.h"). Prints the folder graphs; exits 1 on any violation.
+Includes are written from the repository root ("pdfengine/fonts/fonts.h"), from include/
+("dynapdf/pdf_records.h") or, in tests, from the including file's folder. Prints the folder graphs; exits 1 on any violation.
 """
 import os
 import re
@@ -28,8 +28,9 @@ def tracked_sources():
     return [n for n in names if not n.startswith("tests/corpus/") and os.path.isfile(os.path.join(ROOT, n))]
 
 
-def resolve(name, sources):
-    for base in SEARCH_PATHS:
+def resolve(name, sources, including):
+    """The file an #include "name" in file including reads: beside it first, as the compiler looks."""
+    for base in [os.path.dirname(including)] + SEARCH_PATHS:
         path = os.path.normpath(os.path.join(base, name))
         if path in sources:
             return path
@@ -79,7 +80,7 @@ def main():
     for path in sorted(sources):
         with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
             text = f.read()
-        files[path] = [(name, resolve(name, sources)) for name in INCLUDE.findall(text)]
+        files[path] = [(name, resolve(name, sources, path)) for name in INCLUDE.findall(text)]
 
     errors = []
     file_graph = {path: {target for _, target in includes if target} for path, includes in files.items()}
