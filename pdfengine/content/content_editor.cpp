@@ -161,15 +161,21 @@ std::optional<char32_t> FirstCharacter(const std::u16string& text) {
 // A displacement smaller than this (em) is no kerning (rounding of the producer's positions).
 constexpr double kNoKerning = 0.0015;
 
-void NoteKern(ContentEditor::KerningEvidence& evidence, char32_t left, char32_t right, double kern) {
-    if (std::fabs(kern) < kNoKerning) kern = 0;
-    auto [entry, added] = evidence.pairs.emplace(std::make_pair(left, right), kern);
-    if (!added && entry->second == 0) entry->second = kern;  // a kerned sighting tells more than a plain one
-    if (kern != 0) evidence.producerKerns = true;
+// Every sighting of each pair, summed, until the mean is taken.
+struct KerningSightings {
+    std::map<std::pair<char32_t, char32_t>, std::pair<double, int>> sums;
+    bool producerKerns = false;
+};
+
+void NoteKern(KerningSightings& sightings, char32_t left, char32_t right, double kern) {
+    if (std::fabs(kern) >= kNoKerning) sightings.producerKerns = true;
+    auto& [sum, count] = sightings.sums[{left, right}];
+    sum += kern;
+    ++count;
 }
 
 // The kerning a record shows: inside its pieces and between them.
-void GatherRecordKerning(const TextRecord& record, ContentEditor::KerningEvidence& evidence) {
+void GatherRecordKerning(const TextRecord& record, KerningSightings& evidence) {
     const double halfSpace = record.stack.SpaceWidth / 2.0;
     std::optional<char32_t> previous;
     for (size_t i = 0; i < record.texts.size() && i < record.pieceAdvance.size(); ++i) {
@@ -186,8 +192,7 @@ void GatherRecordKerning(const TextRecord& record, ContentEditor::KerningEvidenc
 
 // The kerning between two records of one font that follow each other on one baseline: where the second
 // starts against where the first ended, when that is less than half a space.
-void GatherGapKerning(const TextRecord& first, const TextRecord& second,
-                      ContentEditor::KerningEvidence& evidence) {
+void GatherGapKerning(const TextRecord& first, const TextRecord& second, KerningSightings& evidence) {
     const std::optional<char32_t> left =
         first.texts.empty() ? std::nullopt : LastCharacter(first.texts.back());
     const std::optional<char32_t> right =
@@ -218,16 +223,24 @@ const ContentEditor::KerningEvidence& ContentEditor::CurrentKerning() const {
     if (!d.current) return kNone;
     const int32_t handle = d.content.records[*d.current].stack.FontHandle;
     if (auto found = d.kerning.find(handle); found != d.kerning.end()) return found->second;
-    KerningEvidence evidence;
+    KerningSightings sightings;
     const TextRecord* previous = nullptr;
     for (const TextRecord& record : d.content.records) {
         if (record.stack.FontHandle != handle || !(record.fontSize > 0)) {
             previous = nullptr;
             continue;
         }
-        GatherRecordKerning(record, evidence);
-        if (previous) GatherGapKerning(*previous, record, evidence);
+        GatherRecordKerning(record, sightings);
+        if (previous) GatherGapKerning(*previous, record, sightings);
         previous = &record;
+    }
+    // The mean of a pair's sightings: producers that round each glyph's position (office suites) scatter
+    // a pair's displacement around its kerning.
+    KerningEvidence evidence;
+    evidence.producerKerns = sightings.producerKerns;
+    for (const auto& [pair, sum] : sightings.sums) {
+        const double mean = sum.first / sum.second;
+        evidence.pairs.emplace(pair, std::fabs(mean) < kNoKerning ? 0.0 : mean);
     }
     return d.kerning.emplace(handle, std::move(evidence)).first->second;
 }

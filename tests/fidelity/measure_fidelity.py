@@ -44,26 +44,22 @@ REAL_VALUES = ["Rare Collector Print Series", "Jo Li", "Østergaard & Søn Ateli
 # it (each edge within LINK_LIMIT of where the text's edge moved).
 ALL = ("identity", "outside", "starts", "counts", "fonts", "links")
 FACES = "faces: kerning of new and kept text written as TJ adjustments"
-SPACELESS = "faces: document font without a space glyph, its installed font or twin"
 ROTATED = "the measurement: lines of rotated text"
 OPEN = "a cause not found yet"
 TEMPLATE_LINKS = "links on the page over text in a template (the form's placement is not followed)"
 ONE_LINE = "several variables on one line, rewritten one after the other"
 EXPECTED = {
-    "cairo-links-damaged.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
+    "cairo-links-damaged.pdf": (set(ALL), {}),
     "cairo-type0.pdf": ({"counts", "fonts", "identity", "links"}, {"outside": ROTATED, "starts": ROTATED}),
     "chromium-letter.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
-    "ghostscript-type3.pdf": ({"counts", "fonts", "links"}, {"identity": FACES, "outside": ROTATED,
-                                                           "starts": ROTATED}),
-    "groff-letter.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
-    "latex-cm-ot1.pdf": ({"counts", "outside", "starts", "links"}, {"identity": SPACELESS, "fonts": SPACELESS}),
-    "latex-hyperref.pdf": ({"counts", "links"}, {"identity": SPACELESS, "fonts": SPACELESS, "outside": ROTATED,
-                                                 "starts": OPEN}),
-    "latex-lmodern.pdf": ({"counts", "outside", "starts", "links"}, {"identity": SPACELESS, "fonts": SPACELESS}),
-    "latex-times.pdf": ({"counts", "outside", "starts", "links"}, {"identity": SPACELESS, "fonts": SPACELESS}),
-    "latex-type3-base14.pdf": ({"starts", "links"}, {"identity": SPACELESS, "fonts": SPACELESS, "counts": FACES,
-                                                     "outside": SPACELESS}),
-    "matplotlib-letter.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
+    "ghostscript-type3.pdf": ({"counts", "fonts", "identity", "links"}, {"outside": ROTATED, "starts": ROTATED}),
+    "groff-letter.pdf": (set(ALL), {}),
+    "latex-cm-ot1.pdf": (set(ALL), {}),
+    "latex-hyperref.pdf": ({"counts", "fonts", "identity", "links"}, {"outside": ROTATED, "starts": OPEN}),
+    "latex-lmodern.pdf": (set(ALL), {}),
+    "latex-times.pdf": (set(ALL), {}),
+    "latex-type3-base14.pdf": ({"fonts", "identity", "starts", "links"}, {"counts": FACES, "outside": OPEN}),
+    "matplotlib-letter.pdf": (set(ALL), {}),
     "qpdf-encrypted.pdf": ({"counts", "fonts", "starts"}, {"identity": FACES, "outside": ROTATED,
                                                           "links": TEMPLATE_LINKS}),
     "qpdf-multistream.pdf": ({"counts", "fonts", "identity", "outside", "links"}, {"starts": OPEN}),
@@ -72,7 +68,7 @@ EXPECTED = {
                                                            "links": TEMPLATE_LINKS}),
     "wkhtmltopdf-letter.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
     "writer-carlito.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
-    "writer-footer.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
+    "writer-footer.pdf": (set(ALL), {}),
     "writer-unicode.pdf": ({"fonts", "outside"}, {"identity": FACES, "counts": FACES, "starts": ONE_LINE,
                                                   "links": ONE_LINE}),
 }
