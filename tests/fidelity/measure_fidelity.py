@@ -43,7 +43,9 @@ REAL_VALUES = ["Rare Collector Print Series", "Jo Li", "Østergaard & Søn Ateli
 # identity rebrand uses the document's fonts only; "links", a link annotation over a replaced text follows
 # it (each edge within LINK_LIMIT of where the text's edge moved).
 ALL = ("identity", "outside", "starts", "counts", "fonts", "links")
-FACES = "faces: kerning of new and kept text written as TJ adjustments"
+FACES = "faces: new and kept text placed as the producer placed it (kerning, glyph positions)"
+KEPT_PIECES = "kept text written one text operator per piece: a later variable's search breaks at its kerning"
+UNEMBEDDED = "faces: a standard-14 font the document does not embed (the viewer's substitute drew the original)"
 ROTATED = "the measurement: lines of rotated text"
 OPEN = "a cause not found yet"
 TEMPLATE_LINKS = "links on the page over text in a template (the form's placement is not followed)"
@@ -58,18 +60,18 @@ EXPECTED = {
     "latex-hyperref.pdf": ({"counts", "fonts", "identity", "links"}, {"outside": ROTATED, "starts": OPEN}),
     "latex-lmodern.pdf": (set(ALL), {}),
     "latex-times.pdf": (set(ALL), {}),
-    "latex-type3-base14.pdf": ({"fonts", "identity", "starts", "links"}, {"counts": FACES, "outside": OPEN}),
+    "latex-type3-base14.pdf": ({"fonts", "identity", "starts", "links"}, {"counts": KEPT_PIECES, "outside": OPEN}),
     "matplotlib-letter.pdf": (set(ALL), {}),
-    "qpdf-encrypted.pdf": ({"counts", "fonts", "starts"}, {"identity": FACES, "outside": ROTATED,
+    "qpdf-encrypted.pdf": ({"counts", "fonts", "starts"}, {"identity": UNEMBEDDED, "outside": ROTATED,
                                                           "links": TEMPLATE_LINKS}),
     "qpdf-multistream.pdf": ({"counts", "fonts", "identity", "outside", "links"}, {"starts": OPEN}),
     "qpdf-overlay.pdf": ({"counts", "fonts", "identity", "links"}, {"outside": ROTATED, "starts": ROTATED}),
-    "reportlab-forms.pdf": ({"counts", "fonts", "starts"}, {"identity": FACES, "outside": ROTATED,
+    "reportlab-forms.pdf": ({"counts", "fonts", "starts"}, {"identity": UNEMBEDDED, "outside": ROTATED,
                                                            "links": TEMPLATE_LINKS}),
     "wkhtmltopdf-letter.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
     "writer-carlito.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
     "writer-footer.pdf": (set(ALL), {}),
-    "writer-unicode.pdf": ({"fonts", "outside"}, {"identity": FACES, "counts": FACES, "starts": ONE_LINE,
+    "writer-unicode.pdf": ({"fonts", "outside"}, {"identity": FACES, "counts": KEPT_PIECES, "starts": ONE_LINE,
                                                   "links": ONE_LINE}),
 }
 
