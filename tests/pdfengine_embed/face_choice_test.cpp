@@ -1,0 +1,125 @@
+// The system face that stands in for a document font: the same font installed, its design twin from the
+// table, else a face of the same class (serif, sans, mono; bold), never a sans for a serif. The faces are
+// those the set-up installs (the tests' fontconfig configuration lists exactly their folders).
+#include "pdfengine/writing/face_choice.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "pdfengine/writing/font_twins.h"
+#include "pdfengine/writing/system_fonts.h"
+
+namespace {
+
+using namespace pdfengine;
+
+// A document font that is only its description: what the class fallback reads.
+class DescribedFont : public DecodedFont {
+  public:
+    DescribedFont(std::string baseFont, uint32_t flags) : baseFont_(std::move(baseFont)), flags_(flags) {}
+    void Decode(std::string_view, std::vector<DecodedGlyph>&) const override {}
+    double SpaceWidth() const override { return 0.25; }
+    bool Vertical() const override { return false; }
+    const std::string& BaseFont() const override { return baseFont_; }
+    uint32_t Flags() const override { return flags_; }
+    float ItalicAngle() const override { return 0; }
+    int32_t FontKind() const override { return 3; }
+
+  private:
+    std::string baseFont_;
+    uint32_t flags_;
+};
+
+constexpr uint32_t kFixedPitch = 1;
+constexpr uint32_t kSerif = 2;
+constexpr uint32_t kSymbolic = 4;  // what pdfTeX writes for its Type 1 fonts
+
+struct ChoiceCase {
+    const char* family;  // as the text engine selects it: the base font without subset prefix and style
+    int32_t style;
+    uint32_t flags;
+    const char* postscriptName;  // of the face chosen
+    FaceSource source;
+};
+
+TEST(ChooseSystemFace, SameDesignFirstThenTheClassOfTheFont) {
+    const ChoiceCase cases[] = {
+        // Computer Modern at its design sizes, OT1 and T1 (CM-Super): Latin Modern.
+        {"CMR10", StyleRegular, kSymbolic, "LMRoman10-Regular", FaceSource::Twin},
+        {"CMR7", StyleRegular, kSymbolic, "LMRoman7-Regular", FaceSource::Twin},
+        {"CMBX12", StyleRegular, kSymbolic, "LMRoman12-Bold", FaceSource::Twin},
+        {"CMTI10", StyleItalic, kSymbolic, "LMRoman10-Italic", FaceSource::Twin},
+        {"CMTT10", StyleRegular, kSymbolic | kFixedPitch, "LMMono10-Regular", FaceSource::Twin},
+        {"CMSS10", StyleRegular, kSymbolic, "LMSans10-Regular", FaceSource::Twin},
+        {"SFRM1000", StyleRegular, kSymbolic, "LMRoman10-Regular", FaceSource::Twin},
+        // Latin Modern itself is installed.
+        {"LMRoman10-Regular", StyleRegular, kSymbolic, "LMRoman10-Regular", FaceSource::Installed},
+        // psnfss under the old URW names, and the rest of the base 35: URW base 35.
+        {"NimbusRomNo9L-Regu", StyleRegular, kSymbolic, "NimbusRoman-Regular", FaceSource::Twin},
+        {"NimbusRomNo9L-MediItal", StyleItalic, kSymbolic, "NimbusRoman-BoldItalic", FaceSource::Twin},
+        {"NimbusSanL-Bold", StyleRegular, kSymbolic, "NimbusSans-Bold", FaceSource::Twin},
+        {"NimbusMonL-Regu", StyleRegular, kSymbolic, "NimbusMonoPS-Regular", FaceSource::Twin},
+        {"URWPalladioL-Roma", StyleRegular, kSymbolic, "P052-Roman", FaceSource::Twin},
+        // fontconfig's rules of the URW fonts name the base 35 as aliases already.
+        {"Palatino-Italic", StyleItalic, kSerif, "P052-Italic", FaceSource::Installed},
+        {"Bookman-Demi", StyleBold, kSerif, "URWBookman-Demi", FaceSource::Installed},
+        {"NewCenturySchlbk-Roman", StyleRegular, kSerif, "C059-Roman", FaceSource::Twin},
+        {"AvantGarde-Book", StyleRegular, 0, "URWGothic-Book", FaceSource::Installed},
+        {"ZapfChancery-MediumItalic", StyleItalic, 0, "Z003-MediumItalic", FaceSource::Installed},
+        // Office fonts: their metric-compatible families, in the style asked for.
+        {"Calibri", StyleBold, 0, "Carlito-Bold", FaceSource::Installed},  // fontconfig's own alias
+        {"Cambria", StyleItalic, kSerif, "Caladea-Italic", FaceSource::Installed},
+        {"TimesNewRomanPSMT", StyleRegular, kSerif, "LiberationSerif", FaceSource::Installed},
+        // Unknown families keep their class: from the flags, else from the words of the name.
+        {"AcmeTextPro-Regular", StyleRegular, kSerif, "LiberationSerif", FaceSource::ClassFallback},
+        {"ObscureRomNo5-Regu", StyleRegular, kSymbolic, "LiberationSerif", FaceSource::ClassFallback},
+        {"ObscureSanL-Regu", StyleRegular, kSymbolic, "LiberationSans", FaceSource::ClassFallback},
+        {"ObscureMonL-Regu", StyleRegular, kSymbolic, "LiberationMono", FaceSource::ClassFallback},
+        {"AcmeGrotesk-Demi", StyleRegular, 0, "LiberationSans-Bold", FaceSource::ClassFallback},
+        {"AcmeBook", StyleItalic, kSerif, "LiberationSerif-Italic", FaceSource::ClassFallback},
+    };
+    for (const ChoiceCase& c : cases) {
+        SCOPED_TRACE(c.family);
+        const DescribedFont font(c.family, c.flags);
+        const std::optional<ChosenFace> chosen = ChooseSystemFace(c.family, c.style, false, &font);
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(FaceFileOf(chosen->face).postscriptName, c.postscriptName);
+        EXPECT_EQ(chosen->source, c.source);
+    }
+}
+
+TEST(ChooseSystemFace, WithoutADocumentFontAnUnknownFamilyHasNoFace) {
+    EXPECT_FALSE(ChooseSystemFace("AcmeTextPro-Regular", StyleRegular, false, nullptr).has_value());
+    // A selection that accepts any family gets fontconfig's choice.
+    const std::optional<ChosenFace> any =
+        ChooseSystemFace("AcmeTextPro-Regular", StyleRegular, true, nullptr);
+    ASSERT_TRUE(any.has_value());
+    EXPECT_EQ(any->source, FaceSource::BestMatch);
+}
+
+TEST(DesignTwinOf, ReadsTheTableWithoutCaseSubsetPrefixOrSpaces) {
+    const struct {
+        const char* name;
+        const char* twin;  // "" for none
+    } cases[] = {
+        {"ABCDEF+CMR10", "LMRoman10-Regular"},
+        {"cmr10", "LMRoman10-Regular"},
+        {"SFBX1200", "LMRoman10-Bold"},  // a prefix row: every size of CM-Super
+        {"Times New Roman", "Liberation Serif"},
+        {"TimesNewRoman", "Liberation Serif"},
+        {"Calibri-BoldItalic", "Carlito-BoldItalic"},  // the family's twin with the style part kept
+        {"Helvetica-Narrow-Bold", "NimbusSansNarrow-Bold"},
+        {"CMR10X", ""},
+        {"Unknown-Bold", ""},
+        {"", ""},
+        {"ABCDEF+", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DesignTwinOf(c.name).value_or(""), c.twin);
+    }
+}
+
+}  // namespace
