@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "cli/csv_reader.h"
 #include "cli/custom_values.h"
 #include "cli/loaded_package.h"
+#include "cli/unapplied_warnings.h"
 #include "run/rebrand_run.h"
 
 namespace {
@@ -33,6 +35,7 @@ struct BatchOutcome {
     bool Done = false;
     bool Written = false;
     std::string Status;
+    std::vector<UnappliedVariable> NotApplied;
 };
 
 int ParseJobs(const std::string& text) {
@@ -42,6 +45,16 @@ int ParseJobs(const std::string& text) {
         throw UsageError("--jobs needs a whole number of at least 1, not \"" + text + "\"");
     }
     return jobs;
+}
+
+// ".pdf" is added to a name without it (letter case ignored), as the window's save dialog does.
+std::string WithPdfExtension(const std::string& name) {
+    static const std::string kExtension = ".pdf";
+    const bool hasIt =
+        name.size() >= kExtension.size() &&
+        std::equal(kExtension.begin(), kExtension.end(), name.end() - kExtension.size(),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    return hasIt ? name : name + kExtension;
 }
 
 // A file name from the values file must name a file inside the output folder, nothing else.
@@ -87,6 +100,7 @@ std::vector<BatchJob> PlanJobs(const std::vector<CsvRow>& table, const std::vect
                 }
             }
             job.Problem = FileNameProblem(job.FileName);
+            if (job.Problem.empty()) job.FileName = WithPdfExtension(job.FileName);
         }
         if (job.Problem.empty()) {
             auto [it, inserted] = rowOfFile.emplace(job.FileName, job.RowNumber);
@@ -99,7 +113,7 @@ std::vector<BatchJob> PlanJobs(const std::vector<CsvRow>& table, const std::vect
 
 BatchOutcome RunJob(const BatchJob& job, const LoadedPackage& package, const std::string& outputDir,
                     bool fit) {
-    if (!job.Problem.empty()) return BatchOutcome{true, false, job.Problem};
+    if (!job.Problem.empty()) return BatchOutcome{true, false, job.Problem, {}};
     try {
         std::vector<ListRow> fullRows = package.FullRows;
         std::vector<ListRow> uniqueRows = package.UniqueRows;
@@ -109,21 +123,26 @@ BatchOutcome RunJob(const BatchJob& job, const LoadedPackage& package, const std
         settings.OutputPath = (std::filesystem::path(outputDir) / job.FileName).string();
         settings.RemoveDuplicates = true;
         settings.FitLongValues = fit;
+        settings.PercentEncodeLinkValues = true;
         TFormats formats;
         SilentProgress progress;
         const RunResult result =
             CollectVariables(std::move(fullRows), std::move(uniqueRows), settings, formats, progress);
-        return BatchOutcome{true, result.Written, result.Status};
+        return BatchOutcome{true, result.Written, result.Status, result.NotApplied};
     } catch (const std::exception& error) {
-        return BatchOutcome{true, false, error.what()};
+        return BatchOutcome{true, false, error.what(), {}};
     }
 }
 
 }  // namespace
 
 int CommandBatch(const CommandArguments& args) {
-    const ParsedArguments parsed = ParseArguments(
-        args, {{"package", true}, {"values", true}, {"output-dir", true}, {"jobs", true}, {"fit", false}});
+    const ParsedArguments parsed = ParseArguments(args, {{"package", true},
+                                                         {"values", true},
+                                                         {"output-dir", true},
+                                                         {"jobs", true},
+                                                         {"fit", false},
+                                                         {"strict", false}});
     if (PrintedHelp("batch", parsed.Has("help"))) return 0;
     if (!parsed.Positional().empty())
         throw UsageError("unexpected argument \"" + parsed.Positional().front() + "\"");
@@ -136,9 +155,11 @@ int CommandBatch(const CommandArguments& args) {
     const LoadedPackage package = LoadVerifiedPackage(PackageDirectory(parsed.Value("package")));
     const std::vector<BatchJob> jobs = PlanJobs(ReadCsvFile(valuesPath), package.UniqueRows);
     std::error_code ec;
+    const bool folderExisted = std::filesystem::is_directory(outputDir, ec);
     std::filesystem::create_directories(outputDir, ec);
     if (!std::filesystem::is_directory(outputDir))
-        throw CommandFailure("cannot create the folder \"" + outputDir + "\"");
+        throw CommandFailure("cannot create the folder \"" + outputDir + "\"" +
+                             (ec ? ": " + ec.message() : ""));
 
     // Workers take rows in order; the main thread reports them in row order as they complete.
     std::vector<BatchOutcome> outcomes(jobs.size());
@@ -158,6 +179,7 @@ int CommandBatch(const CommandArguments& args) {
     for (int w = 0; w < workerCount; ++w) workers.emplace_back(work);
 
     int failed = 0;
+    bool anyNotApplied = false;
     for (size_t i = 0; i < jobs.size(); ++i) {
         std::unique_lock guard(lock);
         changed.wait(guard, [&] { return outcomes[i].Done; });
@@ -166,8 +188,14 @@ int CommandBatch(const CommandArguments& args) {
         std::printf("row %d\t%s\t%s\t%s\n", jobs[i].RowNumber, outcome.Written ? "written" : "failed",
                     jobs[i].FileName.c_str(), outcome.Status.c_str());
         std::fflush(stdout);
+        PrintUnappliedWarnings(outcome.NotApplied, "row " + std::to_string(jobs[i].RowNumber) + ": ");
+        anyNotApplied = anyNotApplied || !outcome.NotApplied.empty();
     }
     workers.clear();
-    std::printf("%zu of %zu rows written\n", jobs.size() - failed, jobs.size());
-    return failed == 0 ? 0 : kExitFailure;
+    const size_t written = jobs.size() - static_cast<size_t>(failed);
+    // A folder made for this batch that got nothing is not left behind (remove takes only an empty one).
+    if (written == 0 && !folderExisted) std::filesystem::remove(outputDir, ec);
+    std::printf("%zu of %zu rows written\n", written, jobs.size());
+    if (failed > 0) return kExitFailure;
+    return parsed.Has("strict") && anyNotApplied ? kExitNotApplied : 0;
 }

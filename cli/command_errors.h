@@ -17,3 +17,5 @@ class CommandFailure : public std::runtime_error {
 
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+// With --strict: the PDF was written, but some variable was not applied.
+inline constexpr int kExitNotApplied = 3;

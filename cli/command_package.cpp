@@ -56,8 +56,8 @@ void WriteFileWhole(const std::string& path, const std::string& content) {
 }  // namespace
 
 int CommandPackage(const CommandArguments& args) {
-    const ParsedArguments parsed =
-        ParseArguments(args, {{"output-dir", true}, {"text", true, true}, {"link", true, true}});
+    const ParsedArguments parsed = ParseArguments(
+        args, {{"output-dir", true}, {"text", true, true}, {"link", true, true}, {"force", false}});
     if (PrintedHelp("package", parsed.Has("help"))) return 0;
     if (parsed.Positional().size() != 1) throw UsageError("package needs exactly one PDF file");
     const std::string source = parsed.Positional().front();
@@ -73,6 +73,16 @@ int CommandPackage(const CommandArguments& args) {
     for (const std::string& part : urlParts) {
         if (part.empty()) throw UsageError("--link needs a non-empty address part");
         CheckStorable(part, "the address part");
+    }
+    if (texts.empty() && urlParts.empty())
+        throw UsageError("no variables to find: give at least one --text or --link");
+    // A package there is somebody's work: it is replaced only when asked to.
+    const PackagePaths existing = PackageIn(outputDir);
+    if (!parsed.Has("force")) {
+        for (const std::string& file : {existing.BrandedPDF, existing.Variables}) {
+            if (std::filesystem::exists(file))
+                throw CommandFailure("\"" + file + "\" exists already; --force replaces the package");
+        }
     }
 
     std::vector<std::string> lines;

@@ -7,6 +7,7 @@
 #include "cli/custom_values.h"
 #include "cli/loaded_package.h"
 #include "cli/terminal_progress.h"
+#include "cli/unapplied_warnings.h"
 #include "run/rebrand_run.h"
 
 namespace {
@@ -28,7 +29,8 @@ int CommandRebrand(const CommandArguments& args) {
                                                          {"set", true, true},
                                                          {"keep-duplicates", false},
                                                          {"fit", false},
-                                                         {"verbose", false}});
+                                                         {"verbose", false},
+                                                         {"strict", false}});
     if (PrintedHelp("rebrand", parsed.Has("help"))) return 0;
     if (!parsed.Positional().empty())
         throw UsageError("unexpected argument \"" + parsed.Positional().front() + "\"");
@@ -36,6 +38,7 @@ int CommandRebrand(const CommandArguments& args) {
     if (output.empty()) throw UsageError("--output needs a file name");
     std::vector<CustomValue> values;
     for (const std::string& assignment : parsed.Values("set")) values.push_back(ParseAssignment(assignment));
+    RequireDistinctKeys(values);
 
     LoadedPackage package = LoadVerifiedPackage(PackageDirectory(parsed.Value("package")));
     RefuseToReplacePackage(output, package.Paths);
@@ -46,6 +49,7 @@ int CommandRebrand(const CommandArguments& args) {
     settings.FitLongValues = parsed.Has("fit");
     if (parsed.Has("verbose"))
         settings.Verbose = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    settings.PercentEncodeLinkValues = true;
     ApplyCustomValues(values, settings.RemoveDuplicates, package.FullRows, package.UniqueRows);
 
     RunResult result;
@@ -59,5 +63,7 @@ int CommandRebrand(const CommandArguments& args) {
         result = CollectVariables(package.FullRows, package.UniqueRows, settings, package.Formats, *progress);
     }
     std::printf("%s\n", result.Status.c_str());
-    return result.Written ? 0 : kExitFailure;
+    if (!result.Written) return kExitFailure;
+    PrintUnappliedWarnings(result.NotApplied);
+    return parsed.Has("strict") && !result.NotApplied.empty() ? kExitNotApplied : 0;
 }

@@ -1,11 +1,21 @@
 #include "cli/custom_values.h"
 
+#include <set>
+
 #include "cli/command_errors.h"
 
 CustomValue ParseAssignment(const std::string& text) {
     const size_t equals = text.find('=');
     if (equals == std::string::npos) throw UsageError("\"" + text + "\" is not of the form KEY=VALUE");
     return CustomValue{text.substr(0, equals), text.substr(equals + 1)};
+}
+
+void RequireDistinctKeys(const std::vector<CustomValue>& values) {
+    std::set<std::string> keys;
+    for (const CustomValue& value : values) {
+        if (!keys.insert(value.Key).second)
+            throw UsageError("--set \"" + value.Key + "\" is given twice; give each key one value");
+    }
 }
 
 void RequireKey(const std::string& key, const std::vector<ListRow>& rows) {

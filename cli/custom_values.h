@@ -15,6 +15,9 @@ struct CustomValue {
 // Splits "KEY=VALUE" at its first "=" (values such as addresses may hold more). UsageError without "=".
 CustomValue ParseAssignment(const std::string& text);
 
+// Raises UsageError when two values are given for one key (the second would silently win).
+void RequireDistinctKeys(const std::vector<CustomValue>& values);
+
 // Raises CommandFailure unless some row has exactly this key (with a hint when only letter case differs).
 void RequireKey(const std::string& key, const std::vector<ListRow>& rows);
 

@@ -55,19 +55,22 @@ enum ExportSlot : int {
     kGetPageCount,
     kGetAnnotCount,
     kGetAnnotInfoA,
+    kGetLastErrorA,
+    kIsContentReadWhole,
     kExportSlotCount
 };
 
 constexpr const char* kExportNames[] = {
-    "pdfCreateNewPDFA",     "pdfSetImportFlags", "pdfOpenImportFileA",     "pdfImportPDFFile",
-    "pdfCloseImportFile",   "pdfEditPage",       "pdfChangeLinkAnnot",     "pdfEndPage",
-    "pdfHaveOpenDoc",       "pdfSetOnErrorProc", "pdfOpenOutputFileA",     "pdfCloseFile",
-    "pdfInitStack",         "pdfGetPageText",    "pdfReplacePageTextA",    "pdfFlushPageContent",
-    "pdfGetTemplCount",     "pdfEditTemplate",   "pdfGetTemplHandle",      "pdfEditTemplate2",
-    "pdfEndTemplate",       "fntGetFont",        "pdfSetFontExA",          "pdfSetFontA",
-    "pdfSetFillColorSpace", "pdfSetFillColor",   "pdfSetStrokeColorSpace", "pdfSetStrokeColor",
-    "pdfSetTextDrawMode",   "pdfChangeFontSize", "pdfWriteTextMatrixExW",  "pdfGetTextWidthExW",
-    "pdfGetPageCount",      "pdfGetAnnotCount",  "pdfGetAnnotInfoA",
+    "pdfCreateNewPDFA",      "pdfSetImportFlags", "pdfOpenImportFileA",     "pdfImportPDFFile",
+    "pdfCloseImportFile",    "pdfEditPage",       "pdfChangeLinkAnnot",     "pdfEndPage",
+    "pdfHaveOpenDoc",        "pdfSetOnErrorProc", "pdfOpenOutputFileA",     "pdfCloseFile",
+    "pdfInitStack",          "pdfGetPageText",    "pdfReplacePageTextA",    "pdfFlushPageContent",
+    "pdfGetTemplCount",      "pdfEditTemplate",   "pdfGetTemplHandle",      "pdfEditTemplate2",
+    "pdfEndTemplate",        "fntGetFont",        "pdfSetFontExA",          "pdfSetFontA",
+    "pdfSetFillColorSpace",  "pdfSetFillColor",   "pdfSetStrokeColorSpace", "pdfSetStrokeColor",
+    "pdfSetTextDrawMode",    "pdfChangeFontSize", "pdfWriteTextMatrixExW",  "pdfGetTextWidthExW",
+    "pdfGetPageCount",       "pdfGetAnnotCount",  "pdfGetAnnotInfoA",       "pdfGetLastErrorA",
+    "pdfIsContentReadWhole",
 };
 static_assert(std::size(kExportNames) == kExportSlotCount);
 
@@ -294,6 +297,23 @@ int32_t TPDF::WriteTextMatrixExW(const Matrix& m, const char16_t* text, int32_t 
 
 double TPDF::GetTextWidthExW(const char16_t* text, int32_t len) {
     return As<decltype(&pdfGetTextWidthExW)>(ResolveFunction(kGetTextWidthExW))(instance_, Utf16(text), len);
+}
+
+void* TPDF::OptionalFunction(int slot) {
+    if (slots_[slot] == nullptr) slots_[slot] = ModuleSymbol(module_, kExportNames[slot]);
+    return slots_[slot];
+}
+
+std::string TPDF::LastErrorMessage() {
+    auto getLastError = As<decltype(&pdfGetLastErrorA)>(OptionalFunction(kGetLastErrorA));
+    if (getLastError == nullptr) return "";
+    const char* message = getLastError(instance_);
+    return message != nullptr ? message : "";
+}
+
+bool TPDF::IsContentReadWhole() {
+    auto isContentReadWhole = As<decltype(&pdfIsContentReadWhole)>(OptionalFunction(kIsContentReadWhole));
+    return isContentReadWhole == nullptr || isContentReadWhole(instance_) != 0;
 }
 
 int32_t TPDF::GetPageCount() {

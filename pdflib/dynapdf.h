@@ -77,10 +77,18 @@ class TPDF {
     };
     bool GetAnnotInfo(int32_t handle, AnnotInfo& info);  // false for a handle out of range
 
+    // Reasons. Optional exports: with a library that lacks them, no reason and every content read whole.
+    // Why the call made last failed, in words for the user ("" when it did not fail or gave no reason).
+    // Read it right after the failing call: every other call clears it.
+    std::string LastErrorMessage();
+    // False when the open content was not read whole (LastErrorMessage says why): a search saw only part
+    // of its text and its changes cannot be stored.
+    bool IsContentReadWhole();
+
   private:
     // One slot per export reached through a method, indexed as the table in dynapdf.cpp; empty until the
     // method's first successful lookup.
-    static constexpr int kSlotCount = 35;
+    static constexpr int kSlotCount = 37;
     void* slots_[kSlotCount] = {};
     void* module_ = nullptr;  // the process-wide module, held while this object counts in InstanceCount
     void* instance_ = nullptr;
@@ -88,4 +96,6 @@ class TPDF {
 
     // The export of `slot`, looked up in the module on first use; raises while it stays missing.
     void* ResolveFunction(int slot);
+    // The export of `slot`, or nullptr while the module lacks it (no error).
+    void* OptionalFunction(int slot);
 };

@@ -35,19 +35,25 @@ bool FileExists(const std::string& path) {
     return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-bool CopyFileReplace(const std::string& from, const std::string& to) {
+bool CopyFileReplace(const std::string& from, const std::string& to, std::string* reason) {
+    // The file a step failed on, with the system's words for it.
+    auto failed = [&](const std::string& file, int error) {
+        if (reason != nullptr) *reason = file + ": " + std::generic_category().message(error);
+        return false;
+    };
     FileDescriptor source(open(from.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status;
-    if (source.get() < 0 || fstat(source.get(), &status) != 0 || S_ISDIR(status.st_mode)) return false;
+    if (source.get() < 0 || fstat(source.get(), &status) != 0) return failed(from, errno);
+    if (S_ISDIR(status.st_mode)) return failed(from, EISDIR);
 
     try {
         AtomicFile copy{std::filesystem::path(to)};
-        if (!CopyContent(source.get(), copy.fd())) return false;
+        if (!CopyContent(source.get(), copy.fd())) return failed(to, errno);
         // The copy keeps the source's permissions, as a copy of a file is expected to.
         copy.Commit(status.st_mode & 0777);
         return true;
-    } catch (const std::system_error&) {
-        return false;
+    } catch (const std::system_error& error) {
+        return failed(to, error.code().value());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/str_to_int.h"
 #include "platform/string_replace.h"
 #include "platform/text_encoding.h"
+#include "run/uri_encoding.h"
 #include "textedit/pdf_edit_text.h"
 
 namespace {
@@ -32,6 +33,8 @@ class RunInstances {
     RunInstances& operator=(const RunInstances&) = delete;
 
     TPDF& Pdf() { return *pdf_; }
+    // The engine's reason for the call that failed last; empty once the instance is released.
+    std::string LastErrorMessage() { return pdf_ ? pdf_->LastErrorMessage() : std::string(); }
     CPDFEditText& Engine() { return *engine_; }
 
     // Raises "Cannot delete PDF instance!" (or the binding's lookup error) from TPDF::Release.
@@ -70,24 +73,45 @@ void ReportFits(const TFormat& record, const CPDFEditText& engine, const RunSett
     }
 }
 
-void ApplyRecord(const TFormat& record, TPDF& pdf, CPDFEditText& engine, const RunSettings& settings) {
+// Applies one record on its page. Returns why it changed nothing, or an empty text when it was applied.
+std::string ApplyRecord(const TFormat& record, TPDF& pdf, CPDFEditText& engine, const RunSettings& settings) {
     pdf.EditPage(StrToInt(record.Page));
+    std::string notApplied;
     if (record.ItemType == "Text" || record.ItemType == "Text Link") {
-        if (engine.FindPattern(AnsiToUtf16(record.TaggedText)) > 0) {
+        const int32_t found = engine.FindPattern(AnsiToUtf16(record.TaggedText));
+        if (!engine.SearchedWhole()) {
+            // Matches in the part that was read could have copies in the part that was not: new text drawn
+            // over those would overprint them, so nothing is replaced.
+            notApplied = "its page could not be read whole, so it was left as it is (" +
+                         engine.UnsearchedReason() + ")";
+        } else if (found > 0) {
             engine.ReplacePattern(AnsiToUtf16(record.Value));
             ReportFits(record, engine, settings);
+        } else {
+            notApplied = "the text is not on its page";
         }
     } else {
-        pdf.ChangeLinkAnnot(StrToInt(record.LinkHandle),
-                            ReplaceAll(record.TaggedText, record.Variable, record.Value));
+        const std::string value =
+            settings.PercentEncodeLinkValues ? PercentEncodeForUri(record.Value) : record.Value;
+        const int32_t handle = StrToInt(record.LinkHandle);
+        if (pdf.ChangeLinkAnnot(handle, ReplaceAll(record.TaggedText, record.Variable, value)) < 0) {
+            notApplied = pdf.LastErrorMessage();
+            if (notApplied.empty()) notApplied = "handle " + record.LinkHandle + " is no link annotation";
+        }
     }
     pdf.EndPage();
+    return notApplied;
+}
+
+bool IsLinkRecord(const TFormat& record) {
+    return record.ItemType != "Text" && record.ItemType != "Text Link";
 }
 
 // Steps inside the protected block: everything from creating the instances to writing the output. The
 // early stops release the instances themselves and raise their message.
 bool WriteRebrandedPDF(std::unique_ptr<RunInstances>& instances, const TFormats& formats,
-                       const RunSettings& settings, RunProgress& progress) {
+                       const RunSettings& settings, RunProgress& progress,
+                       std::vector<UnappliedVariable>& notApplied) {
     instances = std::make_unique<RunInstances>(settings.LibraryName.empty() ? TPDF::DefaultLibraryName
                                                                             : settings.LibraryName);
     TPDF& pdf = instances->Pdf();
@@ -97,8 +121,9 @@ bool WriteRebrandedPDF(std::unique_ptr<RunInstances>& instances, const TFormats&
     pdf.CreateNewPDFA("");
     pdf.SetImportFlags(kImportEverything);
     if (pdf.OpenImportFileA(settings.BrandedPDFPath, 0, "") < 0) {
+        const std::string reason = pdf.LastErrorMessage();
         instances->Release();
-        throw AppError(run_status::kCannotOpenBranded);
+        throw AppError(WithReason(run_status::kCannotOpenBranded, reason));
     }
     pdf.ImportPDFFile(1, 1.0, 1.0);
     pdf.CloseImportFile();
@@ -109,24 +134,34 @@ bool WriteRebrandedPDF(std::unique_ptr<RunInstances>& instances, const TFormats&
     for (int i = 0; i < count; ++i) {
         progress.SetGauge(count, i + 1);
         const TFormat& record = formats.Record(i);
-        if (record.Enabled) ApplyRecord(record, pdf, instances->Engine(), settings);
+        if (!record.Enabled) continue;
+        std::string why = ApplyRecord(record, pdf, instances->Engine(), settings);
+        if (!why.empty())
+            notApplied.push_back(
+                UnappliedVariable{record.TaggedText, IsLinkRecord(record), record.Page, std::move(why)});
     }
 
     bool outputOpened = false;
     if (pdf.HaveOpenDoc()) {
         pdf.SetOnErrorProc(nullptr, nullptr);
         if (!pdf.OpenOutputFileA(outputPath)) {
+            const std::string reason = pdf.LastErrorMessage();
             instances->Release();
-            throw AppError(run_status::kCannotCreateOutput);
+            throw AppError(WithReason(run_status::kCannotCreateOutput, reason));
         }
         outputOpened = true;
     }
     // Without an open document nothing can have been written to the output, whatever CloseFile says.
-    if (!pdf.CloseFile() || !outputOpened) throw AppError(run_status::kCannotWrite);
+    if (!pdf.CloseFile() || !outputOpened)
+        throw AppError(WithReason(run_status::kCannotWrite, outputOpened ? pdf.LastErrorMessage() : ""));
     return true;
 }
 
 }  // namespace
+
+std::string WithReason(const std::string& text, const std::string& reason) {
+    return reason.empty() ? text : text + " " + reason;
+}
 
 void BuildRunRecords(const std::vector<ListRow>& fullRows, const std::vector<ListRow>& uniqueRows,
                      bool removeDuplicates, TFormats& formats, RunProgress& progress) {
@@ -171,14 +206,20 @@ RunResult RebrandPDF(const TFormats& formats, const RunSettings& settings, RunPr
     RunResult result;
     std::string failure;  // empty while the run succeeds
     try {
-        result.Written = WriteRebrandedPDF(instances, formats, settings, progress);
+        result.Written = WriteRebrandedPDF(instances, formats, settings, progress, result.NotApplied);
     } catch (const std::bad_alloc&) {
         failure = "Out of memory!";
     } catch (const std::exception& error) {
-        // "-1" carries no text of its own; the user still learns that nothing was written.
+        // "-1" carries no text of its own: the user learns that nothing was written, and the engine's
+        // reason for the call that failed (read before anything else reaches the engine).
         const std::string message = error.what();
-        failure = message.empty() || message == "-1" ? run_status::kNotCreated : message;
+        if (message.empty() || message == "-1") {
+            failure = WithReason(run_status::kNotCreated, instances ? instances->LastErrorMessage() : "");
+        } else {
+            failure = message;
+        }
     }
+    if (!result.Written) result.NotApplied.clear();  // nothing was written, so nothing kept the original
 
     if (instances) instances->Release();  // outside the protected block: its error goes on to the caller
 

@@ -23,6 +23,7 @@
 
 #include "run/run_progress.h"
 #include "run/run_rows.h"
+#include "run/unapplied_variables.h"
 #include "variables/UGeneral.h"
 
 namespace run_status {
@@ -35,6 +36,10 @@ inline constexpr const char* kCannotWrite = "Cannot write the rebranded PDF!";
 inline constexpr const char* kCannotOpenBranded = "Cannot open the branded PDF!";
 inline constexpr const char* kCannotCreateOutput = "Cannot create the output file!";
 }  // namespace run_status
+
+// A failure text with the engine's reason after it ("Cannot create the output file! /x/y.pdf: Permission
+// denied"); the text alone when there is no reason.
+std::string WithReason(const std::string& text, const std::string& reason);
 
 struct RunSettings {
     std::string BrandedPDFPath;  // the package's "file.dat"
@@ -50,11 +55,17 @@ struct RunSettings {
     bool FitLongValues = false;
     // Receives a line for each value the run fitted; empty: nobody listens.
     std::function<void(const std::string&)> Verbose;
+    // Characters that cannot stand in a URI are percent-encoded in the values written into link addresses
+    // (the command line's values; the window writes what was typed).
+    bool PercentEncodeLinkValues = false;
 };
 
 struct RunResult {
     bool Written = false;  // the output file was written completely
     std::string Status;    // the final status text
+    // Enabled records that changed nothing (their text not on their page, their handle no link, a content
+    // of their page not read whole), in record order. A written PDF still has the original there.
+    std::vector<UnappliedVariable> NotApplied;
 };
 
 // Deletes the target when asked to, builds the records into formats (BuildRunRecords) and runs RebrandPDF.

@@ -35,12 +35,21 @@ int32_t CPDFEditText::FindPattern(const std::u16string& searchString) {
     Matches.Clear();
     // Every search scans each template of its page once, also those an earlier search scanned.
     Templates.Clear();
+    Unsearched.clear();
 
     if (!PDF.InitStack(Stack)) throw AppError("-1");
+    NoteUnreadContent();
     TemplHandle = -1;
     ScanContent();
     ScanTemplates();
     return Matches.Count;
+}
+
+// The first content that was not read whole gives the reason (the library's own words where it has them).
+void CPDFEditText::NoteUnreadContent() {
+    if (PDF.IsContentReadWhole() || !Unsearched.empty()) return;
+    Unsearched = PDF.LastErrorMessage();
+    if (Unsearched.empty()) Unsearched = "a content could not be read whole";
 }
 
 void CPDFEditText::Restart() {
@@ -194,8 +203,13 @@ void CPDFEditText::ScanTemplates() {
     walk.read = [this](int32_t handle) {
         TemplHandle = handle;
         if (!PDF.InitStack(Stack)) throw AppError("-1");
+        NoteUnreadContent();
         ScanContent();
     };
     walk.cannotOpen = [](int32_t) { throw AppError("-1"); };
+    walk.tooDeep = [this] {
+        if (Unsearched.empty())
+            Unsearched = "templates nested deeper than " + std::to_string(MaxTemplateDepth) + " levels";
+    };
     WalkTemplates(PDF, walk);
 }

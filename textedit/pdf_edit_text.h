@@ -49,12 +49,19 @@ class CPDFEditText {
         double Overrun = 0.0;  // how far it still passes its room after the fit (0: it ends inside)
     };
     std::vector<FittedLine> FittedLines;
+    // Whether the last FindPattern searched all the text of the page and its templates. When a content
+    // could not be read whole, or templates nest deeper than MaxTemplateDepth, its matches are only those
+    // of the part it saw: replacing them could draw the new text over text of the unseen part.
+    bool SearchedWhole() const { return Unsearched.empty(); }
+    // Why the last FindPattern did not search everything; empty when it did.
+    const std::string& UnsearchedReason() const { return Unsearched; }
 
   private:
     // Search (pdf_edit_text.cpp).
     void ScanContent();
     void MatchPieces();
     void ScanTemplates();
+    void NoteUnreadContent();
     void Restart();
     void Take(int32_t pieceIndex, int32_t charIndex);
     void TakeGapSpace(int32_t pieceIndex);
@@ -130,6 +137,7 @@ class CPDFEditText {
     TPDFStack Stack{};
     int32_t MatchChar = 0;
     CIntList Templates;
+    std::string Unsearched;  // see UnsearchedReason
 
     // Replacement text of the running ReplacePattern.
     const uint16_t* NewText = nullptr;

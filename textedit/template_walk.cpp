@@ -3,7 +3,10 @@
 namespace {
 
 void WalkFrom(TPDF& pdf, const TemplateWalk& walk, int32_t depth) {
-    if (depth >= kMaxTemplateDepth) return;
+    if (depth >= kMaxTemplateDepth) {
+        if (walk.tooDeep && pdf.GetTemplCount() > 0) walk.tooDeep();
+        return;
+    }
     const int32_t count = pdf.GetTemplCount();
     for (int32_t i = 0; i < count; ++i) {
         if (!pdf.EditTemplate(i)) walk.cannotOpen(i);

@@ -20,6 +20,9 @@ struct TemplateWalk {
     std::function<void(int32_t handle)> read;
     // Called when the index-th template of the open content cannot be opened; expected to throw.
     std::function<void(int32_t index)> cannotOpen;
+    // Optional: called when the walk stops at kMaxTemplateDepth although the content there draws templates
+    // (their text is not searched).
+    std::function<void()> tooDeep;
 };
 
 // Walks the templates of pdf's open content (the page) as described above, closing each one it opened.

@@ -1,7 +1,7 @@
 /*
  * The C interface of the PDF engine library (libdynapdf.so): the 34 exports the binding (pdflib/dynapdf.h)
- * resolves by name, and three more for the command line's inspection. This header is the documentation of
- * what a caller may rely on; pdf_records.h holds the records the exports fill.
+ * resolves by name, three more for the command line's inspection, and two for the reasons of failures. This
+ * header is the documentation of what a caller may rely on; pdf_records.h holds the records the exports fill.
  *
  * Conventions that hold for every export:
  * - Return values. Each export says which of three conventions it follows, kept as callers rely on them:
@@ -89,9 +89,8 @@ DYNAPDF_API int32_t pdfCloseImportFile(void* inst);
 
 /* "true/false": whether the instance has a document (created, or imported). */
 DYNAPDF_API int32_t pdfHaveOpenDoc(void* inst);
-
-/* Stores an error callback and its data (NULL removes it). The engine reports its failures through return
-   values only and never calls it. "true/false": 0 only for a bad inst. */
+/* proc (when not NULL) is called with data for every failure of a later call on inst, errCode -1, errType 1
+   and the reason as errMessage (valid during the call); its result is ignored. NULL proc: no callback. */
 DYNAPDF_API int32_t pdfSetOnErrorProc(void* inst, const void* data, TPDFErrorProc proc);
 
 /* Opens path as the output of the next pdfCloseFile; an output opened before is closed (its target left as it
@@ -254,6 +253,17 @@ DYNAPDF_API int32_t pdfGetAnnotCount(void* inst);
    retry with a larger buffer; -1 for a handle out of range or no document. */
 DYNAPDF_API int32_t pdfGetAnnotInfoA(void* inst, int32_t handle, int32_t* page, int32_t* isLink, char* uri,
                                      int32_t uriSize);
+
+/* Reasons, beyond the 34 functions (a binding that lacks them still works, without reasons). */
+/* Why the call made last on inst failed, in words for the user, naming the file where there is one
+   ("/home/u/out.pdf: No space left on device", "there is no page 7: the document has 3 pages"); "" when it
+   did not fail or inst is unknown. Valid until the next call on inst. Every other export clears it. */
+DYNAPDF_API const char* pdfGetLastErrorA(void* inst);
+/* 1 when the open content (the open template, else the page) was read whole: a search saw all of its text
+   and its changes can be stored. 0 when reading it stopped early (larger than the engine's bounds, out of
+   memory, data that cannot be decoded, damage): its text records are only a part, and pdfGetLastErrorA says
+   why. -1 without an open content. */
+DYNAPDF_API int32_t pdfIsContentReadWhole(void* inst);
 
 #ifdef __cplusplus
 }

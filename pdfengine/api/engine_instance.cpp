@@ -1,13 +1,34 @@
 #include "pdfengine/api/engine_instance.h"
 
 #include <cmath>
+#include <new>
 #include <stdexcept>
+#include <string>
 
 #include "pdfengine/limits.h"
 
 namespace pdfengine {
 
+namespace {
+
+// The errType the error callback receives: every failure the engine reports ends the call that met it.
+constexpr int32_t kErrorTypeFailure = 1;
+constexpr int32_t kErrorCodeFailure = -1;
+
+std::string ReasonOf(const std::exception& error, const std::string& subject) {
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return subject + ": out of memory";
+    return error.what();
+}
+
+}  // namespace
+
 EngineInstance::EngineInstance() = default;
+
+void EngineInstance::Fail(const std::string& reason) {
+    lastError_ = reason;
+    if (errorProc_ != nullptr)
+        errorProc_(errorData_, kErrorCodeFailure, lastError_.c_str(), kErrorTypeFailure);
+}
 
 EngineInstance::~EngineInstance() {
     import_.reset();
@@ -45,18 +66,25 @@ int32_t EngineInstance::OpenImportFile(const std::string& path, const std::strin
     import_.reset();
     try {
         import_ = LoadedDocument::OpenFile(path, password);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        Fail(ReasonOf(error, path));
         return -1;
     }
     return 0;
 }
 
 int32_t EngineInstance::ImportPages(int32_t destPage, double scaleX, double scaleY) {
-    if (!import_) return -1;
+    if (!import_) {
+        Fail("no PDF is open for import");
+        return -1;
+    }
     // Adopting the import file keeps everything it holds, which only works while the document has nothing
     // of its own and the pages keep their size.
-    if (destPage > 1 || std::fabs(scaleX - 1.0) > 1e-9 || std::fabs(scaleY - 1.0) > 1e-9) return -1;
-    if (document_ && !document_->Pdf().getAllPages().empty()) return -1;
+    if (destPage > 1 || std::fabs(scaleX - 1.0) > 1e-9 || std::fabs(scaleY - 1.0) > 1e-9 ||
+        (document_ && !document_->Pdf().getAllPages().empty())) {
+        Fail("pages are imported whole, at scale 1, into an empty document only");
+        return -1;
+    }
     UseDocument(std::move(import_));
     return PageCount();
 }
@@ -65,7 +93,8 @@ bool EngineInstance::OpenOutputFile(const std::string& path) {
     output_.reset();
     try {
         output_ = std::make_unique<OutputFile>(path);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        Fail(ReasonOf(error, path));
         return false;
     }
     return true;
@@ -73,17 +102,23 @@ bool EngineInstance::OpenOutputFile(const std::string& path) {
 
 bool EngineInstance::CloseFile() {
     if (!output_ || !document_) {
+        Fail(output_ ? "no document is open" : "no output file is open");
         output_.reset();
         return false;
     }
+    const std::string target = output_->Target().string();
     bool written = false;
     try {
-        bool stored = CloseContents(true);
-        if (stored && embedded_->Finalize()) {
+        if (!CloseContents(true)) {
+            Fail(target + ": a changed page or template could not be stored");
+        } else if (!embedded_->Finalize()) {
+            Fail(target + ": the fonts of the new text could not be embedded");
+        } else {
             output_->Commit(document_->Pdf());
             written = true;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        Fail(ReasonOf(error, target));
         written = false;
     }
     ReleaseDocument();  // also removes the temporary file of a failed write
@@ -96,9 +131,16 @@ int32_t EngineInstance::PageCount() const {
 }
 
 bool EngineInstance::EditPage(int32_t page) {
-    if (!document_) return false;
+    if (!document_) {
+        Fail("no document is open");
+        return false;
+    }
     const std::vector<QPDFObjectHandle>& pages = document_->Pdf().getAllPages();
-    if (page < 1 || static_cast<std::size_t>(page) > pages.size()) return false;
+    if (page < 1 || static_cast<std::size_t>(page) > pages.size()) {
+        Fail("there is no page " + std::to_string(page) + ": the document has " +
+             std::to_string(pages.size()) + (pages.size() == 1 ? " page" : " pages"));
+        return false;
+    }
     if (!contents_.empty()) CloseContents(true);
     writeState_.spacing = {};  // no record of the new content read yet
     auto editor = std::make_unique<ContentEditor>(document_->Pdf(), pages[static_cast<std::size_t>(page - 1)],
@@ -108,8 +150,13 @@ bool EngineInstance::EditPage(int32_t page) {
 }
 
 bool EngineInstance::EndPage() {
-    if (contents_.empty()) return false;
-    return CloseContents(true);
+    if (contents_.empty()) {
+        Fail("no page is open");
+        return false;
+    }
+    if (CloseContents(true)) return true;
+    Fail("a changed page or template could not be stored");
+    return false;
 }
 
 bool EngineInstance::CloseContents(bool keepChanges) {
@@ -143,8 +190,14 @@ int32_t EngineInstance::TemplateCount() {
 
 bool EngineInstance::PushTemplate(QPDFObjectHandle form) {
     // Bounded so that forms drawing each other in a cycle cannot make the stack grow without end.
-    if (contents_.size() > kMaxOpenTemplates) return false;
-    if (!form.isIndirect() || !IsFormXObject(form)) return false;
+    if (contents_.size() > kMaxOpenTemplates) {
+        Fail("templates nested deeper than " + std::to_string(kMaxOpenTemplates) + " levels");
+        return false;
+    }
+    if (!form.isIndirect() || !IsFormXObject(form)) {
+        Fail("the template is no form XObject");
+        return false;
+    }
     writeState_.spacing = {};  // no record of the new content read yet
     auto editor = std::make_unique<ContentEditor>(document_->Pdf(), form, false, fonts_, *embedded_);
     contents_.push_back({std::move(editor), form.getObjectID()});
@@ -153,10 +206,17 @@ bool EngineInstance::PushTemplate(QPDFObjectHandle form) {
 
 bool EngineInstance::EditTemplate(int32_t index) {
     ContentEditor* content = OpenContent();
-    if (content == nullptr || index < 0) return false;
+    if (content == nullptr) {
+        Fail("no page or template is open");
+        return false;
+    }
     const std::vector<QPDFObjectHandle>& forms = content->Templates();
     RememberTemplates(forms);
-    if (static_cast<std::size_t>(index) >= forms.size()) return false;
+    if (index < 0 || static_cast<std::size_t>(index) >= forms.size()) {
+        Fail("there is no template " + std::to_string(index) + ": the content draws " +
+             std::to_string(forms.size()));
+        return false;
+    }
     return PushTemplate(forms[static_cast<std::size_t>(index)]);
 }
 
@@ -166,18 +226,28 @@ int32_t EngineInstance::TemplateHandle() const {
 }
 
 bool EngineInstance::EditTemplateByHandle(int32_t handle) {
-    if (contents_.empty() || handle <= 0) return false;
+    if (contents_.empty()) {
+        Fail("no page is open");
+        return false;
+    }
     auto known = templatesByHandle_.find(handle);
     if (known != templatesByHandle_.end()) return PushTemplate(known->second);
     // A handle met elsewhere (or in another way) is still the form's object number.
-    QPDFObjectHandle object = document_->Pdf().getObject(handle, 0);
-    if (!IsFormXObject(object)) return false;
+    QPDFObjectHandle object =
+        handle > 0 ? document_->Pdf().getObject(handle, 0) : QPDFObjectHandle::newNull();
+    if (!IsFormXObject(object)) {
+        Fail("there is no template with handle " + std::to_string(handle));
+        return false;
+    }
     templatesByHandle_.emplace(handle, object);
     return PushTemplate(object);
 }
 
 bool EngineInstance::EndTemplate() {
-    if (contents_.size() < 2) return false;
+    if (contents_.size() < 2) {
+        Fail("no template is open");
+        return false;
+    }
     bool stored = false;
     try {
         stored = contents_.back().editor->Flush();
@@ -185,6 +255,7 @@ bool EngineInstance::EndTemplate() {
         stored = false;
     }
     contents_.pop_back();
+    if (!stored) Fail("a changed template could not be stored");
     return stored;
 }
 

@@ -41,6 +41,11 @@ class EngineInstance {
         errorData_ = data;
         errorProc_ = proc;
     }
+    // Why the export called last failed, in words for the user ("" when it did not fail or gave no
+    // reason). Each export starts with ClearError; Fail records the reason and calls the error callback.
+    void ClearError() { lastError_.clear(); }
+    void Fail(const std::string& reason);
+    const std::string& LastError() const { return lastError_; }
     // Checks that path can be created and prepares the temporary file beside it.
     bool OpenOutputFile(const std::string& path);
     // Flushes and closes open contents, embeds the fonts, writes the document and replaces the output file.
@@ -86,6 +91,7 @@ class EngineInstance {
     uint32_t importFlags_ = 0;
     const void* errorData_ = nullptr;
     TPDFErrorProc errorProc_ = nullptr;
+    std::string lastError_;
     TextWriteState writeState_;
 
     // Declared so that what refers to the document is destroyed before it.

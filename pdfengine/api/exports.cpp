@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -34,6 +35,15 @@ LiveInstances& Live() {
     return live;
 }
 
+void ReportFailure(EngineInstance* instance, const char* reason) noexcept {
+    if (instance == nullptr) return;
+    try {
+        instance->Fail(reason);
+    } catch (...) {
+        // No room even for the reason: the failure value alone must do.
+    }
+}
+
 EngineInstance* Find(void* inst) {
     if (inst == nullptr) return nullptr;
     LiveInstances& live = Live();
@@ -42,16 +52,24 @@ EngineInstance* Find(void* inst) {
     return found != live.instances.end() ? found->second.get() : nullptr;
 }
 
-// Runs body with the instance, or returns failure when there is none or body throws.
+// Runs body with the instance, or returns failure when there is none or body throws. The instance's last
+// error is cleared first, so that it always tells about this call; an error body raises becomes it.
 template <typename Result, typename Body>
 Result WithInstance(void* inst, Result failure, Body&& body) noexcept {
+    EngineInstance* instance = nullptr;
     try {
-        EngineInstance* instance = Find(inst);
+        instance = Find(inst);
         if (instance == nullptr) return failure;
+        instance->ClearError();
         return body(*instance);
+    } catch (const std::bad_alloc&) {
+        ReportFailure(instance, "out of memory");
+    } catch (const std::exception& error) {
+        ReportFailure(instance, error.what());
     } catch (...) {
-        return failure;
+        ReportFailure(instance, "unexpected error");
     }
+    return failure;
 }
 
 int32_t Bool(bool value) {
@@ -196,8 +214,18 @@ DYNAPDF_API int32_t pdfEndPage(void* inst) {
 DYNAPDF_API int32_t pdfChangeLinkAnnot(void* inst, int32_t handle, const char* url) {
     return WithInstance(inst, -1, [&](EngineInstance& instance) {
         pdfengine::LinkAnnotations* links = instance.Links();
-        if (links == nullptr || url == nullptr) return -1;
-        return links->ChangeToUri(handle, url);
+        if (links == nullptr || url == nullptr) {
+            instance.Fail("no document is open");
+            return -1;
+        }
+        const int32_t result = links->ChangeToUri(handle, url);
+        if (result < 0 && handle >= 0 && handle < links->Count()) {
+            instance.Fail("annotation " + std::to_string(handle) + " is not a link");
+        } else if (result < 0) {
+            instance.Fail("there is no annotation " + std::to_string(handle) + ": the document has " +
+                          std::to_string(links->Count()));
+        }
+        return result;
     });
 }
 
@@ -207,8 +235,15 @@ DYNAPDF_API int32_t pdfInitStack(void* inst, TPDFStack* stack) {
         // Until a record is read, text is written without spacing.
         instance.WriteState().spacing = {};
         instance.WriteState().lineWordGap = 0;
-        if (content == nullptr || stack == nullptr) return 0;
-        return Bool(content->InitStack(*stack));
+        if (content == nullptr || stack == nullptr) {
+            instance.Fail("no page or template is open");
+            return 0;
+        }
+        if (content->InitStack(*stack)) return 1;
+        std::string reason;
+        content->ReadWhole(&reason);
+        instance.Fail("the open content cannot be read: " + reason);
+        return 0;
     });
 }
 
@@ -236,8 +271,15 @@ DYNAPDF_API int32_t pdfReplacePageTextA(void* inst, const char* newText, TPDFSta
 DYNAPDF_API int32_t pdfFlushPageContent(void* inst, TPDFStack* /*stack*/) {
     return WithInstance(inst, 0, [&](EngineInstance& instance) {
         pdfengine::ContentEditor* content = instance.OpenContent();
-        if (content == nullptr) return 0;
-        return Bool(content->Flush());
+        if (content == nullptr) {
+            instance.Fail("no page or template is open");
+            return 0;
+        }
+        if (content->Flush()) return 1;
+        std::string reason;
+        if (content->ReadWhole(&reason)) reason = "it could not be rewritten";
+        instance.Fail("the changed content cannot be stored: " + reason);
+        return 0;
     });
 }
 
@@ -364,6 +406,33 @@ DYNAPDF_API double pdfGetTextWidthExW(void* inst, const uint16_t* text, int32_t 
         if (text == nullptr || len <= 0 || !pdfengine::HasFace(state)) return 0.0;
         return pdfengine::WrittenTextWidth(state, Utf16(text, len),
                                            KerningFor(instance.OpenContent(), Utf16(text, len)));
+    });
+}
+
+DYNAPDF_API const char* pdfGetLastErrorA(void* inst) {
+    // Not through WithInstance: asking must not clear what it asks for.
+    try {
+        EngineInstance* instance = Find(inst);
+        return instance != nullptr ? instance->LastError().c_str() : "";
+    } catch (...) {
+        return "";
+    }
+}
+
+DYNAPDF_API int32_t pdfIsContentReadWhole(void* inst) {
+    return WithInstance(inst, -1, [&](EngineInstance& instance) {
+        pdfengine::ContentEditor* content = instance.OpenContent();
+        if (content == nullptr) {
+            instance.Fail("no page or template is open");
+            return -1;
+        }
+        std::string reason;
+        if (content->ReadWhole(&reason)) return 1;
+        const int32_t handle = instance.TemplateHandle();
+        instance.Fail(
+            (handle < 0 ? std::string("the page's content") : "template " + std::to_string(handle)) +
+            " could not be read whole: " + reason);
+        return 0;
     });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <new>
 #include <optional>
 
 #include "pdfengine/content/content_interpreter.h"
@@ -258,6 +259,27 @@ double ContentEditor::CurrentWordGap() const {
         if (const double gap = WordGapOf(record); gap > 0) return gap;
     }
     return 0;
+}
+
+bool ContentEditor::ReadWhole(std::string* reason) {
+    Impl& d = *impl_;
+    std::string why;
+    try {
+        d.EnsureRead();
+        if (d.bytes.incomplete) {
+            why = "its data could not be decoded whole (more than " + std::to_string(kMaxContentBytes >> 20) +
+                  " MiB, out of memory, or a filter that cannot be decoded)";
+        } else if (!d.content.complete) {
+            why = "its operators could not be read whole (more than " + std::to_string(kMaxContentOperators) +
+                  ", out of memory, or damaged)";
+        }
+    } catch (const std::bad_alloc&) {
+        why = "out of memory while reading it";
+    } catch (const std::exception& error) {
+        why = error.what();
+    }
+    if (reason != nullptr) *reason = why;
+    return why.empty();
 }
 
 const std::vector<QPDFObjectHandle>& ContentEditor::Templates() {

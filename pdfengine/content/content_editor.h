@@ -41,6 +41,11 @@ class ContentEditor {
     // than half a space), else that of the nearest earlier record in the same font. 0 when there is none.
     double CurrentWordGap() const;
 
+    // Whether the content was read whole: all its data decoded and every operator interpreted within the
+    // engine's bounds. When not, its records are only a part of its text and its changes cannot be
+    // stored; reason (when given) then says why, in words for the user.
+    bool ReadWhole(std::string* reason = nullptr);
+
     // The form XObjects this content draws with Do, in order of first use.
     const std::vector<QPDFObjectHandle>& Templates();
 

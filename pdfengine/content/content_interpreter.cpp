@@ -1,6 +1,7 @@
 #include "pdfengine/content/content_interpreter.h"
 
 #include <map>
+#include <new>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -105,6 +106,8 @@ class Interpreter : public ContentOperatorSink {
         if (found == table.end()) return;
         try {
             Run(found->second, op);
+        } catch (const std::bad_alloc&) {
+            throw;  // ends the parse: the content was not read whole
         } catch (const std::exception&) {
             // A damaged resource behind an operator: the operator has no effect, the content goes on.
         }

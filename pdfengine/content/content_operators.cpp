@@ -1,5 +1,6 @@
 #include "pdfengine/content/content_operators.h"
 
+#include <new>
 #include <qpdf/Pipeline.hh>
 #include <stdexcept>
 
@@ -41,6 +42,8 @@ bool AppendStream(QPDFObjectHandle stream, ContentBytes& bytes) {
     try {
         stream.pipeStreamData(&collector, &filtered, 0, qpdf_dl_specialized, true, false);
     } catch (const ContentTooLong&) {
+    } catch (const std::bad_alloc&) {
+        part.incomplete = true;  // what was decoded is only a part
     } catch (const std::exception&) {
     }
     if (!filtered && stream.getDict().hasKey("/Filter") && !stream.getDict().getKey("/Filter").isNull()) {

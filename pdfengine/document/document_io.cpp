@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <qpdf/QPDFWriter.hh>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -23,18 +25,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The user knows the output by its target: a failure to write it names the target and the system's words
+// ("/x/out.pdf: No space left on device").
+[[noreturn]] void ThrowAboutTarget(const fs::path& target, const std::exception& error) {
+    const auto* system = dynamic_cast<const std::system_error*>(&error);
+    throw std::runtime_error(target.string() + ": " +
+                             (system != nullptr ? system->code().message() : std::string(error.what())));
+}
+
 [[noreturn]] void ThrowErrno(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
 
 std::string ReadWholeFile(const std::string& path) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) ThrowErrno("cannot open " + path);
+    if (file.get() < 0) ThrowErrno(path);
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) ThrowErrno("cannot examine " + path);
-    if (!S_ISREG(info.st_mode)) throw std::runtime_error(path + " is not a regular file");
+    if (::fstat(file.get(), &info) != 0) ThrowErrno(path);
+    if (S_ISDIR(info.st_mode)) throw std::runtime_error(path + ": is a folder, not a file");
+    if (!S_ISREG(info.st_mode)) throw std::runtime_error(path + ": is not a regular file");
     if (static_cast<std::uint64_t>(info.st_size) > kMaxDocumentBytes) {
-        throw std::runtime_error(path + " is too large");
+        throw std::runtime_error(path + ": too large (the engine reads at most " +
+                                 std::to_string(kMaxDocumentBytes >> 30) + " GiB)");
     }
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(info.st_size));
@@ -42,7 +54,7 @@ std::string ReadWholeFile(const std::string& path) {
     while (done < bytes.size()) {
         ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) ThrowErrno("cannot read " + path);
+        if (got < 0) ThrowErrno(path);
         if (got == 0) break;  // the file shrank while being read
         done += static_cast<std::size_t>(got);
     }
@@ -72,7 +84,7 @@ std::unique_ptr<LoadedDocument> LoadedDocument::OpenFile(const std::string& path
                                  password.empty() ? nullptr : password.c_str());
     // A document without a readable page tree is of no use: fail now rather than at the first page.
     if (!doc->pdf_->getRoot().getKey("/Pages").isDictionary())
-        throw std::runtime_error(path + " has no pages");
+        throw std::runtime_error(path + ": has no pages");
     doc->pdf_->getAllPages();
     return doc;
 }
@@ -82,11 +94,16 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
     std::error_code ec;
     // Writing through a symbolic link replaces the file it points to, not the link.
     if (fs::is_symlink(target_, ec)) target_ = fs::weakly_canonical(target_);
-    if (fs::is_directory(target_, ec)) throw std::runtime_error(target + " is a folder");
+    if (fs::is_directory(target_, ec)) throw std::runtime_error(target + ": is a folder");
     fs::path folder = target_.parent_path();
     if (folder.empty()) folder = ".";
-    if (!fs::is_directory(folder, ec)) throw std::runtime_error("no folder " + folder.string());
-    file_ = std::make_unique<AtomicFile>(target_);
+    if (!fs::is_directory(folder, ec))
+        throw std::runtime_error(target + ": the folder " + folder.string() + " does not exist");
+    try {
+        file_ = std::make_unique<AtomicFile>(target_);
+    } catch (const std::system_error& error) {
+        ThrowAboutTarget(target_, error);
+    }
 }
 
 OutputFile::~OutputFile() = default;
@@ -94,21 +111,29 @@ OutputFile::~OutputFile() = default;
 void OutputFile::Commit(QPDF& pdf) {
     if (!file_) throw std::logic_error("output already used");
     std::unique_ptr<AtomicFile> file = std::move(file_);
-    // The stream writes through a descriptor of its own, so that the file stays the AtomicFile's to commit.
-    FILE* stream = ::fdopen(::dup(file->fd()), "wb");
-    if (stream == nullptr) ThrowErrno("cannot write " + target_.string());
-    std::unique_ptr<FILE, int (*)(FILE*)> out(stream, &std::fclose);
+    try {
+        // The stream writes through a descriptor of its own, so that the file stays the AtomicFile's to
+        // commit.
+        FILE* stream = ::fdopen(::dup(file->fd()), "wb");
+        if (stream == nullptr) ThrowErrno("cannot write " + target_.string());
+        std::unique_ptr<FILE, int (*)(FILE*)> out(stream, &std::fclose);
 
-    QPDFWriter writer(pdf, target_.c_str(), out.get(), false);
-    writer.setDecodeLevel(qpdf_dl_none);  // unchanged streams are copied raw
-    writer.setCompressStreams(true);      // streams without a filter (new contents) get Flate
-    // Deterministic IDs make equal input give equal output; qpdf cannot combine them with encryption.
-    writer.setDeterministicID(!pdf.isEncrypted());
-    writer.write();
+        QPDFWriter writer(pdf, target_.c_str(), out.get(), false);
+        writer.setDecodeLevel(qpdf_dl_none);  // unchanged streams are copied raw
+        writer.setCompressStreams(true);      // streams without a filter (new contents) get Flate
+        // Deterministic IDs make equal input give equal output; qpdf cannot combine them with encryption.
+        writer.setDeterministicID(!pdf.isEncrypted());
+        writer.write();
 
-    if (std::fflush(out.get()) != 0 || std::ferror(out.get())) ThrowErrno("cannot write " + target_.string());
-    if (std::fclose(out.release()) != 0) ThrowErrno("cannot close " + target_.string());
-    file->Commit(AtomicFile::ModeFor(target_));
+        if (std::fflush(out.get()) != 0 || std::ferror(out.get()))
+            ThrowErrno("cannot write " + target_.string());
+        if (std::fclose(out.release()) != 0) ThrowErrno("cannot close " + target_.string());
+        file->Commit(AtomicFile::ModeFor(target_));
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        ThrowAboutTarget(target_, error);
+    }
 }
 
 }  // namespace pdfengine

@@ -179,3 +179,63 @@ TEST(Exports, FontSelection) {
 
 }  // namespace
 }  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+struct ReportedError {
+    std::vector<std::string> messages;
+};
+
+int32_t RecordError(const void* data, int32_t errCode, const char* message, int32_t errType) {
+    EXPECT_EQ(errCode, -1);
+    EXPECT_EQ(errType, 1);
+    static_cast<ReportedError*>(const_cast<void*>(data))->messages.push_back(message);
+    return 0;
+}
+
+}  // namespace
+
+// Each failure leaves its reason for pdfGetLastErrorA (until the next call) and reaches the error callback.
+TEST(Exports, FailuresGiveTheirReasonAndCallTheErrorCallback) {
+    ScratchFolder scratch;
+    WriteSamplePdf(scratch / "sample.pdf");
+    EngineHandle engine;
+    void* inst = engine.get();
+    ReportedError reported;
+    ASSERT_NE(pdfSetOnErrorProc(inst, &reported, &RecordError), 0);
+    const std::string missing = (scratch / "missing.pdf").string();
+    const std::string folder = scratch.path().string();
+
+    EXPECT_LT(pdfOpenImportFileA(inst, missing.c_str(), 0, ""), 0);
+    EXPECT_EQ(std::string(pdfGetLastErrorA(inst)), missing + ": No such file or directory");
+    EXPECT_EQ(std::string(pdfGetLastErrorA(inst)), missing + ": No such file or directory")
+        << "asking keeps it";
+    EXPECT_LT(pdfOpenImportFileA(inst, folder.c_str(), 0, ""), 0);
+    EXPECT_EQ(std::string(pdfGetLastErrorA(inst)), folder + ": is a folder, not a file");
+
+    ASSERT_TRUE(ImportDocument(inst, scratch / "sample.pdf"));
+    EXPECT_EQ(std::string(pdfGetLastErrorA(inst)), "") << "a call that succeeds clears it";
+    EXPECT_EQ(pdfEditPage(inst, 7), 0);
+    EXPECT_EQ(std::string(pdfGetLastErrorA(inst)), "there is no page 7: the document has 2 pages");
+    ASSERT_NE(pdfEditPage(inst, 1), 0);
+    EXPECT_EQ(pdfIsContentReadWhole(inst), 1);
+    EXPECT_LT(pdfChangeLinkAnnot(inst, 99, "https://x.example"), 0);
+    EXPECT_EQ(std::string(pdfGetLastErrorA(inst)).rfind("there is no annotation 99: the document has ", 0),
+              0u);
+    EXPECT_NE(pdfEndPage(inst), 0);
+    EXPECT_EQ(pdfIsContentReadWhole(inst), -1);
+    const std::string output = (scratch / "no-folder" / "out.pdf").string();
+    EXPECT_EQ(pdfOpenOutputFileA(inst, output.c_str()), 0);
+    EXPECT_EQ(std::string(pdfGetLastErrorA(inst)),
+              output + ": the folder " + (scratch / "no-folder").string() + " does not exist");
+
+    EXPECT_EQ(reported.messages.size(), 6u);
+    EXPECT_EQ(reported.messages.front(), missing + ": No such file or directory");
+    ASSERT_NE(pdfSetOnErrorProc(inst, nullptr, nullptr), 0);
+    EXPECT_EQ(pdfEditPage(inst, 9), 0);
+    EXPECT_EQ(reported.messages.size(), 6u) << "no callback after it was taken away";
+    EXPECT_EQ(std::string(pdfGetLastErrorA(nullptr)), "");
+}
+
+}  // namespace enginetest

@@ -85,6 +85,7 @@ struct FakeState {
     int32_t FailEditTemplateCall = 0;
     int32_t FailEditTemplate2Call = 0;
     int32_t FailFlushCall = 0;
+    std::map<int32_t, std::string> NotReadWhole;  // content (-1 the page) -> why it was not read whole
 
     // What happened.
     std::vector<FakeCall> Calls;

@@ -125,6 +125,15 @@ int32_t pdfFlushPageContent(void*, TPDFStack*) {
     return 1;
 }
 
+// Not logged: the binding asks after every InitStack of a search, which the call logs of the tests leave out.
+int32_t pdfIsContentReadWhole(void*) {
+    return State.NotReadWhole.count(State.Open.back()) > 0 ? 0 : 1;
+}
+const char* pdfGetLastErrorA(void*) {
+    auto reason = State.NotReadWhole.find(State.Open.back());
+    return reason != State.NotReadWhole.end() ? reason->second.c_str() : "";
+}
+
 int32_t pdfGetTemplCount(void*) {
     Log("GetTemplCount");
     const FakeContent* content = State.Content(State.Open.back());

@@ -215,13 +215,41 @@ TEST_F(TemplateSearchTest, CyclesEndAndNestingIsBounded) {
     AddTemplate(2, u"x", {1, 2});
     EXPECT_EQ(Engine().FindPattern(u"x"), 2);
     EXPECT_EQ(Script().Open, std::vector<int32_t>{-1});
+    EXPECT_TRUE(Engine().SearchedWhole()) << "a cycle hides nothing";
 
-    // A chain 100 deep: only the first MaxTemplateDepth levels are entered.
+    // A chain 100 deep: only the first MaxTemplateDepth levels are entered, and the search says so.
     Script().Reset();
     Script().Page = FakeContent{{}, {1}};
     for (int32_t level = 1; level <= 100; ++level) AddTemplate(level, u"x", {level + 1});
     EXPECT_EQ(Engine().FindPattern(u"x"), CPDFEditText::MaxTemplateDepth);
     EXPECT_EQ(Script().Open, std::vector<int32_t>{-1});
+    EXPECT_FALSE(Engine().SearchedWhole());
+    EXPECT_EQ(Engine().UnsearchedReason(), "templates nested deeper than 32 levels");
+
+    // Exactly MaxTemplateDepth levels: everything was searched.
+    Script().Reset();
+    Script().Page = FakeContent{{}, {1}};
+    for (int32_t level = 1; level <= CPDFEditText::MaxTemplateDepth; ++level)
+        AddTemplate(level, u"x",
+                    level < CPDFEditText::MaxTemplateDepth ? std::vector<int32_t>{level + 1}
+                                                           : std::vector<int32_t>{});
+    EXPECT_EQ(Engine().FindPattern(u"x"), CPDFEditText::MaxTemplateDepth);
+    EXPECT_TRUE(Engine().SearchedWhole());
+}
+
+TEST_F(TemplateSearchTest, AContentNotReadWholeMakesTheSearchPartialWithTheLibrarysReason) {
+    Script().Page = FakeContent{{Record(0, 100, u"key")}, {10, 11}};
+    AddTemplate(10, u"key");
+    AddTemplate(11, u"other");
+    Script().NotReadWhole[11] = "template 11 could not be read whole: too many operators";
+    EXPECT_EQ(Engine().FindPattern(u"key"), 2);
+    EXPECT_FALSE(Engine().SearchedWhole());
+    EXPECT_EQ(Engine().UnsearchedReason(), "template 11 could not be read whole: too many operators");
+
+    // The next search starts afresh.
+    Script().NotReadWhole.clear();
+    EXPECT_EQ(Engine().FindPattern(u"key"), 2);
+    EXPECT_TRUE(Engine().SearchedWhole());
 }
 
 TEST_F(TemplateSearchTest, LibraryFailuresRaiseMinusOne) {

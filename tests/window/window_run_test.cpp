@@ -111,7 +111,10 @@ TEST_F(WindowRunTest, FailedRebrandedPreviewOpensNothingAndLeavesNoStalePreview)
     WriteFile("test.pdf", "a stale preview");
     WriteFile("file.dat", "no PDF any more");
     Button("btnPreviewBranded")->click();
-    EXPECT_EQ(StatusText(), QStringLiteral("Cannot open the branded PDF!"));
+    EXPECT_TRUE(StatusText().startsWith(QStringLiteral("Cannot open the branded PDF! ") +
+                                        QFile::decodeName(PathIn("file.dat").c_str())))
+        << StatusText().toStdString();
+    EXPECT_EQ(dialogs.Informations, QStringList{StatusText()});
     EXPECT_EQ(Gauge()->maximum(), 100);
     EXPECT_EQ(Gauge()->value(), 0);
     EXPECT_FALSE(FileExists(PathIn("test.pdf")));
