@@ -19,8 +19,10 @@
 #include "window/window_dialogs.h"
 #include "window/window_error_report.h"
 #include "window/window_list_view.h"
+#include "window/window_preview_folder.h"
 #include "window/window_progress.h"
 #include "window/window_save_path.h"
+#include "window/window_screen_fit.h"
 #include "window/window_viewer.h"
 
 namespace {
@@ -35,6 +37,7 @@ constexpr int kButtonPitch = 27;  // top to top
 constexpr int kButtonLeft = (kLeftStripWidth - kButtonWidth) / 2;
 constexpr int kFirstButtonTop = 8;
 constexpr int kGaugeWidth = 130;
+constexpr int kAssumedTitleBarHeight = 32;
 const QColor kCustomValueColour(255, 255, 221);
 
 const QString kSwitchWarning = QStringLiteral(
@@ -100,7 +103,11 @@ void ClearCustomValues(VariableListView& list) {
 
 TfrmMain::TfrmMain(WindowDialogs& dialogs, DocumentViewer& viewer, std::string programDirectory,
                    QWidget* parent)
-    : QMainWindow(parent), dialogs_(dialogs), viewer_(viewer), package_(PackageIn(programDirectory)) {
+    : QMainWindow(parent),
+      dialogs_(dialogs),
+      viewer_(viewer),
+      package_(PackageIn(programDirectory)),
+      previews_(std::make_unique<PreviewFolder>(package_.Preview)) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Velmora Rebrander"));
     SubstituteWindowsFonts();
@@ -108,12 +115,35 @@ TfrmMain::TfrmMain(WindowDialogs& dialogs, DocumentViewer& viewer, std::string p
     CreateControls();
     ConnectHandlers();
     resize(kClientWidth, kClientHeight);
-    if (const QScreen* display = screen()) move(display->availableGeometry().center() - rect().center());
+    FitToScreen();
     FormCreate();
 }
 
 TfrmMain::~TfrmMain() {
     FormDestroy();
+}
+
+void TfrmMain::FitToScreen() {
+    const QScreen* display = screen();
+    if (display == nullptr) return;
+    // Before the window is shown its frame is unknown: the title bar's usual height keeps it reachable.
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                     frame.bottom() - client.bottom());
+    if (margins.isNull()) margins = QMargins(0, kAssumedTitleBarHeight, 0, 0);
+    const QRect fitted = FittedGeometry(display->availableGeometry(), size(), margins);
+    resize(fitted.size());
+    move(fitted.topLeft() - QPoint(margins.left(), margins.top()));
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Once shown, the window's frame is known (where the platform tells it): fit again with it.
+    if (!fittedWhenShown_) {
+        fittedWhenShown_ = true;
+        FitToScreen();
+    }
 }
 
 void TfrmMain::CreateControls() {
@@ -290,7 +320,9 @@ void TfrmMain::lvwLinksDrawItemProp(int /*row*/, int subItem, QStyle::State /*st
 
 void TfrmMain::btnClearClick() {
     if (running_) return;
+    // Both lists: what the user sees is what the next run uses.
     lvwLinks->clear();
+    lvwLinks2->clear();
 }
 
 void TfrmMain::chkRemoveDuplicatedClick() {
@@ -334,24 +366,64 @@ void TfrmMain::btnSaveRebrandablePDFClick() {
                                                  QStringLiteral("PDF files(*.pdf)"), directory, fileName);
     if (chosen.isEmpty()) return;
     lastSavePath_ = LocalPath(WithPdfExtension(chosen));
-    CollectVariables(lastSavePath_, false);
+    const RunResult result = CollectVariables(lastSavePath_, false);
+    if (!result.Written) {
+        dialogs_.Information(this, QString::fromStdString(result.Status));
+        return;
+    }
+    ReportUnapplied(result);
 }
 
 void TfrmMain::btnPreviewBrandedClick() {
     if (running_) return;
-    // The old preview goes first, so that a failed run never opens a stale one.
-    CollectVariables(package_.Preview, true);
-    if (FileExists(OutputPath_)) viewer_.Open(DisplayPath(OutputPath_));
+    const std::string preview = PreviewPath();
+    if (preview.empty()) return;
+    // The old preview goes first, so that a failed run never leaves a stale one to be opened.
+    const RunResult result = CollectVariables(preview, true);
+    if (!result.Written) {
+        dialogs_.Information(this, QString::fromStdString(result.Status));
+        return;
+    }
+    ReportUnapplied(result);
+    OpenPreview(preview);
 }
 
 void TfrmMain::btnPreviewOriginalClick() {
     if (running_) return;
-    const std::string& preview = package_.Preview;
-    CopyFileReplace(BrandedPDFPath_, preview);  // a failed copy still shows what the preview holds
-    if (FileExists(BrandedPDFPath_)) viewer_.Open(DisplayPath(preview));
+    const std::string preview = PreviewPath();
+    if (preview.empty()) return;
+    std::string reason;
+    if (!CopyFileReplace(BrandedPDFPath_, preview, &reason)) {
+        // Whatever the preview file holds now is not the branded PDF: it is not opened.
+        dialogs_.Information(this, QStringLiteral("The branded PDF could not be copied for the preview. ") +
+                                       DisplayPath(reason));
+        return;
+    }
+    OpenPreview(preview);
 }
 
-void TfrmMain::CollectVariables(const std::string& path, bool deleteTargetFirst) {
+std::string TfrmMain::PreviewPath() {
+    std::string reason;
+    std::string path = previews_->PreviewPath(reason);
+    if (path.empty())
+        dialogs_.Information(
+            this, QStringLiteral("There is no folder to write the preview to: ") + DisplayPath(reason));
+    return path;
+}
+
+void TfrmMain::OpenPreview(const std::string& path) {
+    if (viewer_.Open(DisplayPath(path))) return;
+    dialogs_.Information(this, QStringLiteral("No PDF viewer could be started to show the preview. It is ") +
+                                   DisplayPath(path) +
+                                   QStringLiteral("; open it with a PDF viewer of your choice."));
+}
+
+void TfrmMain::ReportUnapplied(const RunResult& result) {
+    if (!result.Written || result.NotApplied.empty()) return;
+    dialogs_.Information(this, DisplayPath(UnappliedMessage(result.NotApplied)));
+}
+
+RunResult TfrmMain::CollectVariables(const std::string& path, bool deleteTargetFirst) {
     const FlagScope running(running_);
     OutputPath_ = path;
     RunSettings settings;
@@ -361,5 +433,5 @@ void TfrmMain::CollectVariables(const std::string& path, bool deleteTargetFirst)
     settings.FitLongValues = chkFitLongValues->isChecked();
     settings.DeleteTargetFirst = deleteTargetFirst;
     WindowProgress progress(*MainStatusPanel, *MainGauge);
-    ::CollectVariables(lvwLinks->Rows(), lvwLinks2->Rows(), settings, *Formats_, progress);
+    return ::CollectVariables(lvwLinks->Rows(), lvwLinks2->Rows(), settings, *Formats_, progress);
 }

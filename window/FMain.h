@@ -12,6 +12,7 @@
 
 #include "platform/program_dir.h"
 #include "run/package_check.h"
+#include "run/rebrand_run.h"
 #include "variables/UGeneral.h"
 
 class QCheckBox;
@@ -19,6 +20,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class DocumentViewer;
+class PreviewFolder;
 class VariableListView;
 class WindowDialogs;
 
@@ -49,6 +51,9 @@ class TfrmMain final : public QMainWindow {
     void btnPreviewBrandedClick();
     void btnPreviewOriginalClick();
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     void CreateControls();
     QWidget* CreateButtonStrip();
@@ -60,7 +65,15 @@ class TfrmMain final : public QMainWindow {
     void lvwLinksCanEditCell(int row, int column, bool& allow) const;
     void lvwLinksDrawItemProp(int row, int subItem, QStyle::State state, QBrush& brush, QFont& font,
                               QString& text) const;
-    void CollectVariables(const std::string& path, bool deleteTargetFirst);
+    RunResult CollectVariables(const std::string& path, bool deleteTargetFirst);
+    // After a run: a message listing the variables it could not apply, when it wrote the PDF.
+    void ReportUnapplied(const RunResult& result);
+    // The preview file to write now; empty (after a message saying why) when there is none.
+    std::string PreviewPath();
+    // Opens a preview this run wrote; a message when no viewer can be started.
+    void OpenPreview(const std::string& path);
+    // Sizes the window to the area of its screen that windows may use, and places it inside.
+    void FitToScreen();
     void ShowVisibleList();
     // Connects a control's signal to a handler whose uncaught errors go to the error report.
     template <typename Sender, typename Signal>
@@ -69,12 +82,14 @@ class TfrmMain final : public QMainWindow {
     WindowDialogs& dialogs_;
     DocumentViewer& viewer_;
     const PackagePaths package_;  // the package in the program directory
+    std::unique_ptr<PreviewFolder> previews_;
 
     std::string BrandedPDFPath_;
     std::string OutputPath_;
     std::unique_ptr<TFormats> Formats_;
     bool Toggling = false;
     bool running_ = false;
+    bool fittedWhenShown_ = false;
     std::string lastSavePath_;  // the path chosen last in the save dialog
 
     QLabel* bsSkinStdLabel1 = nullptr;

@@ -1,6 +1,8 @@
 #include "window/window_list_view.h"
 
 #include <QHeaderView>
+#include <QTimer>
+#include <algorithm>
 
 #include "platform/text_encoding.h"
 #include "window/window_list_delegate.h"
@@ -52,11 +54,20 @@ VariableListView::VariableListView(QWidget* parent) : QTreeWidget(parent) {
     columns->setSortIndicatorShown(true);
     columns->setSortIndicator(-1, Qt::AscendingOrder);  // rows keep the file's order until a header click
     columns->setStretchLastSection(false);
-    for (int column = 0; column <= ColumnOf(kCustomValue); ++column)
+    for (int column = 0; column < ColumnOf(kCustomValue); ++column)
         columns->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    // Sized to its contents too, and given the room the others leave (FitCustomValueColumn).
+    columns->setSectionResizeMode(ColumnOf(kCustomValue), QHeaderView::Interactive);
     columns->setSectionResizeMode(ColumnOf(kItemType), QHeaderView::Interactive);
     columns->resizeSection(ColumnOf(kItemType), kTypeColumnWidth);
     connect(columns, &QHeaderView::sectionClicked, this, &VariableListView::SortByHeaderClick);
+    // Rows and values change the widths the contents need; the columns follow once the changes are done.
+    connect(model(), &QAbstractItemModel::dataChanged, this, &VariableListView::FitCustomValueColumnLater);
+    connect(model(), &QAbstractItemModel::rowsInserted, this, &VariableListView::FitCustomValueColumnLater);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, &VariableListView::FitCustomValueColumnLater);
+    connect(columns, &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != ColumnOf(kCustomValue)) FitCustomValueColumnLater();
+    });
 
     // A click into a cell starts an edit there (where the permission allows it), as F2 does. The protected
     // overload, because the public one warns on stderr about every refused edit.
@@ -114,6 +125,28 @@ bool VariableListView::edit(const QModelIndex& index, EditTrigger trigger, QEven
         if (!allow) return false;
     }
     return QTreeWidget::edit(index, trigger, event);
+}
+
+void VariableListView::FitCustomValueColumn() {
+    fitPending_ = false;
+    const int column = ColumnOf(kCustomValue);
+    QHeaderView* columns = header();
+    const int contents = std::max(sizeHintForColumn(column), columns->sectionSizeHint(column));
+    const int others = columns->length() - columns->sectionSize(column);
+    columns->resizeSection(column, std::max(contents, viewport()->width() - others));
+}
+
+void VariableListView::FitCustomValueColumnLater() {
+    if (fitPending_) return;
+    fitPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (fitPending_) FitCustomValueColumn();
+    });
+}
+
+void VariableListView::resizeEvent(QResizeEvent* event) {
+    QTreeWidget::resizeEvent(event);
+    FitCustomValueColumn();
 }
 
 void VariableListView::SortByHeaderClick(int column) {

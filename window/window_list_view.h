@@ -44,11 +44,19 @@ class VariableListView final : public QTreeWidget {
     void DrawItemProp(int row, int subItem, QStyle::State state, QBrush& brush, QFont& font,
                       QString& text) const;
 
+    // Gives the "Edit custom values" column the width its contents need, or the width left over by the
+    // other columns when that is more, so that it takes the extra room of an enlarged window.
+    void FitCustomValueColumn();
+
   protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void SortByHeaderClick(int column);
+    void FitCustomValueColumnLater();
+
+    bool fitPending_ = false;
 
     CanEditCellHandler canEditCell_;
     DrawItemPropHandler drawItemProp_;

@@ -3,6 +3,6 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-void DesktopDocumentViewer::Open(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+bool DesktopDocumentViewer::Open(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

@@ -6,12 +6,13 @@
 class DocumentViewer {
   public:
     virtual ~DocumentViewer() = default;
-    // Asks the desktop to open the document; whether a viewer showed it is not reported.
-    virtual void Open(const QString& path) = 0;
+    // Asks the desktop to open the document. False when no viewer could be started (whether a started
+    // viewer showed the document is not known).
+    virtual bool Open(const QString& path) = 0;
 };
 
 // QDesktopServices with a file URL.
 class DesktopDocumentViewer final : public DocumentViewer {
   public:
-    void Open(const QString& path) override;
+    bool Open(const QString& path) override;
 };

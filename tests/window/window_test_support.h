@@ -52,7 +52,12 @@ class AnsweringDialogs final : public WindowDialogs {
 class RecordingViewer final : public DocumentViewer {
   public:
     QStringList Opened;
-    void Open(const QString& path) override { Opened << path; }
+    bool Starts = true;  // false: no viewer can be started
+    bool Open(const QString& path) override {
+        if (!Starts) return false;
+        Opened << path;
+        return true;
+    }
 };
 
 // The window on a package folder of its own.
