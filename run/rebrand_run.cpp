@@ -75,9 +75,12 @@ void ReportFits(const TFormat& record, const CPDFEditText& engine, const RunSett
 
 // Applies one record on its page. Returns why it changed nothing, or an empty text when it was applied.
 std::string ApplyRecord(const TFormat& record, TPDF& pdf, CPDFEditText& engine, const RunSettings& settings) {
-    pdf.EditPage(StrToInt(record.Page));
+    // The page's result matters to a text only (link handles count over the whole document): a text
+    // variable on a page that cannot be opened ends the run, and the engine's reason says which page.
+    const bool pageOpen = pdf.EditPage(StrToInt(record.Page));
     std::string notApplied;
     if (record.ItemType == "Text" || record.ItemType == "Text Link") {
+        if (!pageOpen) throw AppError(WithReason(run_status::kNotCreated, pdf.LastErrorMessage()));
         const int32_t found = engine.FindPattern(AnsiToUtf16(record.TaggedText));
         if (!engine.SearchedWhole()) {
             // Matches in the part that was read could have copies in the part that was not: new text drawn

@@ -9,7 +9,7 @@
 #      the whole X screen, and the window's own picture after loading the package;
 #   4. desktop-file-validate on the menu entry, `man velmora` and `man velmora-rebrander` from the prefix;
 #   5. with --dpkg (as root): `cpack -G DEB`, `dpkg -i` of the package, steps 2 and 3 on /usr, then
-#      `dpkg -r` (unless --keep-package).
+#      `dpkg -P` (unless --keep-package).
 # Pictures and the rebranded PDFs go to --output-dir (default: BUILD/install-check).
 #
 # Usage: scripts/install-check.sh [--build-dir DIR] [--output-dir DIR] [--no-build] [--dpkg] [--keep-package]
@@ -139,7 +139,7 @@ if [[ $do_dpkg -eq 1 ]]; then
   dpkg-deb --info "$deb" | sed -n 's/^ \(Depends\|Package\|Version\):/   \1:/p'
   export DEBIAN_FRONTEND=noninteractive
   dpkg -i "$deb" >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -i $deb"; }
-  [[ $keep_package -eq 1 ]] || trap 'dpkg -r velmora-rebrander >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+  [[ $keep_package -eq 1 ]] || trap 'dpkg -P velmora-rebrander >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
   [[ "$(command -v velmora)" == /usr/bin/velmora ]] || fail "velmora is not /usr/bin/velmora after dpkg -i"
   check_cli /usr/bin /usr/share/velmora-rebrander/demo package
   check_window /usr/bin /usr/share/velmora-rebrander/demo package

@@ -135,6 +135,15 @@ TEST_F(MessagesTest, FailuresCarryTheirReasonAfterTheMessage) {
     }
 }
 
+TEST_F(MessagesTest, ATextVariableOnAPageThatIsNotThereEndsTheRunWithTheEngineReason) {
+    const std::string package = DemoPackageWith({"1^Olivia Brandt^Your Name^Text^9^^Olivia Brandt"});
+    const ProcessResult r = Velmora({"rebrand", "--package", package, "--output", Path("out.pdf")});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Out,
+              "The rebranded PDF could not be created! there is no page 9: the document has 4 pages\n");
+    EXPECT_FALSE(fs::exists(Path("out.pdf")));
+}
+
 // A disk that fills up while the PDF is written: a file size limit makes the write fail the same way.
 TEST_F(MessagesTest, AWriteThatFailsSaysWhy) {
     const std::string package = DemoPackageWith({});
