@@ -40,8 +40,9 @@ REAL_VALUES = ["Rare Collector Print Series", "Jo Li", "Østergaard & Søn Ateli
 # identity rebrand within IDENTITY_LIMIT; "outside", no pixel of the real rebrand differs outside the lines
 # holding replaced text; "starts", every new value starts within START_LIMIT of the old text (the first
 # replaced text of its line); "counts", every tagged text that pdftotext shows is replaced; "fonts", the
-# identity rebrand uses the document's fonts only; "links", a link annotation over a replaced text follows
-# it (each edge within LINK_LIMIT of where the text's edge moved).
+# identity rebrand uses the document's fonts only; "links", the identity rebrand leaves every link
+# annotation as it was and in the real one a link over a replaced text follows it (each edge within
+# LINK_LIMIT of where the text's edge moved).
 ALL = ("identity", "outside", "starts", "counts", "fonts", "links")
 FACES = "faces: new and kept text placed as the producer placed it (kerning, glyph positions)"
 KEPT_PIECES = "kept text written one text operator per piece: a later variable's search breaks at its kerning"
@@ -257,6 +258,7 @@ def measure(velmora, corpus, name, searches, work):
         shares[page] = 1.0 if rows is None else sum(rows) / (image[0] * image[1])
     report["identity"] = shares
     report["identity_fonts"] = sorted(fonts(identity) - original_fonts)
+    report["identity_links"] = link_rects(identity) == link_rects(source)
 
     # The real rebrand: only texts that do not overlap others, each with a value of its own.
     real_searches = independent(searches)
@@ -372,7 +374,7 @@ def verdicts(report):
         failed.add("counts")
     if report["identity_fonts"]:
         failed.add("fonts")
-    if any(miss is None or miss > LINK_LIMIT for _, _, miss in report["links"]):
+    if not report["identity_links"] or any(miss is None or miss > LINK_LIMIT for _, _, miss in report["links"]):
         failed.add("links")
     return failed
 
@@ -388,6 +390,8 @@ def print_report(report, failed, expected):
     for page, text, value, x_old, x_new in report["starts"]:
         where = "not found on its line" if x_new is None else "%+.2f pt" % (x_new - x_old)
         print("  start p%d %r -> %r: old x %.2f, %s" % (page, text, value, x_old, where))
+    if not report["identity_links"]:
+        print("  identity: a link annotation changed")
     for page, text, miss in report["links"]:
         print("  link over p%d %r: %s" % (page, text, "not found" if miss is None else "edges %.2f pt off" % miss))
     for page, text, now, was in report["left"]:
