@@ -214,7 +214,7 @@ bool EngineInstance::EditTemplate(int32_t index) {
     RememberTemplates(forms);
     if (index < 0 || static_cast<std::size_t>(index) >= forms.size()) {
         Fail("there is no template " + std::to_string(index) + ": the content draws " +
-             std::to_string(forms.size()));
+             std::to_string(forms.size()) + (forms.size() == 1 ? " template" : " templates"));
         return false;
     }
     return PushTemplate(forms[static_cast<std::size_t>(index)]);

@@ -223,7 +223,8 @@ DYNAPDF_API int32_t pdfChangeLinkAnnot(void* inst, int32_t handle, const char* u
             instance.Fail("annotation " + std::to_string(handle) + " is not a link");
         } else if (result < 0) {
             instance.Fail("there is no annotation " + std::to_string(handle) + ": the document has " +
-                          std::to_string(links->Count()));
+                          std::to_string(links->Count()) +
+                          (links->Count() == 1 ? " annotation" : " annotations"));
         }
         return result;
     });
