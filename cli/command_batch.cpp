@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -111,16 +112,21 @@ std::vector<BatchJob> PlanJobs(const std::vector<CsvRow>& table, const std::vect
     return jobs;
 }
 
-BatchOutcome RunJob(const BatchJob& job, const LoadedPackage& package, const std::string& outputDir,
+BatchOutcome RunJob(const BatchJob& job, const LoadedPackage& package,
+                    const std::shared_ptr<const std::string>& brandedBytes, const std::string& outputDir,
                     bool fit) {
     if (!job.Problem.empty()) return BatchOutcome{true, false, job.Problem, {}};
+    const std::string output = (std::filesystem::path(outputDir) / job.FileName).string();
+    if (std::string problem = PackageFileProblem(output, package.Paths); !problem.empty())
+        return BatchOutcome{true, false, std::move(problem), {}};
     try {
         std::vector<ListRow> fullRows = package.FullRows;
         std::vector<ListRow> uniqueRows = package.UniqueRows;
         ApplyCustomValues(job.Values, true, fullRows, uniqueRows);
         RunSettings settings;
         settings.BrandedPDFPath = package.Paths.BrandedPDF;
-        settings.OutputPath = (std::filesystem::path(outputDir) / job.FileName).string();
+        settings.BrandedBytes = brandedBytes;  // every row imports the bytes that passed the check
+        settings.OutputPath = output;
         settings.RemoveDuplicates = true;
         settings.FitLongValues = fit;
         settings.PercentEncodeLinkValues = true;
@@ -154,6 +160,9 @@ int CommandBatch(const CommandArguments& args) {
 
     const LoadedPackage package = LoadVerifiedPackage(PackageDirectory(parsed.Value("package")));
     const std::vector<BatchJob> jobs = PlanJobs(ReadCsvFile(valuesPath), package.UniqueRows);
+    // Read once and checked on these very bytes: no row sees what an earlier row or anyone else writes.
+    const VerifiedPDF branded = ReadVerifiedPDF(package.Paths.BrandedPDF, package.ExpectedDigest);
+    if (branded.Result != PackageCheck::Ok) throw CommandFailure(PackageCheckMessage(branded.Result));
     std::error_code ec;
     const bool folderExisted = std::filesystem::is_directory(outputDir, ec);
     std::filesystem::create_directories(outputDir, ec);
@@ -168,7 +177,7 @@ int CommandBatch(const CommandArguments& args) {
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-            BatchOutcome outcome = RunJob(jobs[i], package, outputDir, parsed.Has("fit"));
+            BatchOutcome outcome = RunJob(jobs[i], package, branded.Bytes, outputDir, parsed.Has("fit"));
             std::lock_guard guard(lock);
             outcomes[i] = std::move(outcome);
             changed.notify_all();

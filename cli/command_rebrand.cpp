@@ -10,19 +10,6 @@
 #include "cli/unapplied_warnings.h"
 #include "run/rebrand_run.h"
 
-namespace {
-
-// Writing the copy over the package's own PDF would break the package for every later run.
-void RefuseToReplacePackage(const std::string& output, const PackagePaths& package) {
-    std::error_code ec;
-    if (std::filesystem::equivalent(output, package.BrandedPDF, ec) ||
-        std::filesystem::equivalent(output, package.Variables, ec)) {
-        throw CommandFailure("the output \"" + output + "\" is a file of the package itself");
-    }
-}
-
-}  // namespace
-
 int CommandRebrand(const CommandArguments& args) {
     const ParsedArguments parsed = ParseArguments(args, {{"package", true},
                                                          {"output", true},
@@ -41,9 +28,11 @@ int CommandRebrand(const CommandArguments& args) {
     RequireDistinctKeys(values);
 
     LoadedPackage package = LoadVerifiedPackage(PackageDirectory(parsed.Value("package")));
-    RefuseToReplacePackage(output, package.Paths);
+    if (const std::string problem = PackageFileProblem(output, package.Paths); !problem.empty())
+        throw CommandFailure(problem);
     RunSettings settings;
     settings.BrandedPDFPath = package.Paths.BrandedPDF;
+    settings.ExpectedDigest = package.ExpectedDigest;
     settings.OutputPath = output;
     settings.RemoveDuplicates = !parsed.Has("keep-duplicates");
     settings.FitLongValues = parsed.Has("fit");

@@ -1,5 +1,8 @@
 #include "cli/loaded_package.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "cli/command_errors.h"
 #include "platform/program_dir.h"
 
@@ -7,10 +10,19 @@ std::string PackageDirectory(const std::string& option) {
     return option.empty() ? ProgramDirectory() : option;
 }
 
+std::string PackageFileProblem(const std::string& output, const PackagePaths& package) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(output, package.BrandedPDF, ec) ||
+        std::filesystem::equivalent(output, package.Variables, ec)) {
+        return "the output \"" + output + "\" is a file of the package itself";
+    }
+    return "";
+}
+
 LoadedPackage LoadVerifiedPackage(const std::string& directory) {
     LoadedPackage package;
     package.Paths = PackageIn(directory);
-    const PackageCheck check = VerifyPackage(package.Paths);
+    const PackageCheck check = VerifyPackage(package.Paths, &package.ExpectedDigest);
     if (check != PackageCheck::Ok) throw CommandFailure(PackageCheckMessage(check));
     package.Formats.LoadAll(package.Paths.Variables);
     package.FullRows = FullListRows(package.Formats);

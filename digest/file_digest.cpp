@@ -34,7 +34,21 @@ class MappedView {
 // DigestUpdate takes a 32-bit length: a larger view goes in pieces, so that it is hashed whole.
 constexpr size_t kLargestUpdate = size_t{1} << 30;
 
+void UpdateInPieces(DigestContext& context, const uint8_t* data, size_t length) {
+    for (size_t offset = 0; offset < length; offset += kLargestUpdate) {
+        const size_t piece = std::min(kLargestUpdate, length - offset);
+        DigestUpdate(context, data + offset, static_cast<uint32_t>(piece));
+    }
+}
+
 }  // namespace
+
+Digest BytesDigest(const void* data, size_t length) {
+    DigestContext context;
+    DigestInit(context);
+    UpdateInPieces(context, static_cast<const uint8_t*>(data), length);
+    return DigestFinal(context);
+}
 
 Digest FileDigest(const std::string& path) {
     DigestContext context;
@@ -48,10 +62,7 @@ Digest FileDigest(const std::string& path) {
         MappedView view(file.get(), static_cast<size_t>(status.st_size));
         if (view.valid()) {
             madvise(const_cast<uint8_t*>(view.data()), view.length(), MADV_SEQUENTIAL);
-            for (size_t offset = 0; offset < view.length(); offset += kLargestUpdate) {
-                const size_t piece = std::min(kLargestUpdate, view.length() - offset);
-                DigestUpdate(context, view.data() + offset, static_cast<uint32_t>(piece));
-            }
+            UpdateInPieces(context, view.data(), view.length());
         }
     }
     return DigestFinal(context);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,5 +24,8 @@ Digest DigestFinal(DigestContext& context);
 // The digest of the file's bytes, read through one read-only mapping of the whole file. Whatever cannot be
 // opened or mapped (no file, an unreadable or empty file, a folder) gives the digest of the empty message.
 Digest FileDigest(const std::string& path);
+
+// The digest of bytes held in memory (of any length).
+Digest BytesDigest(const void* data, size_t length);
 
 std::string DigestToHex(const Digest& digest);

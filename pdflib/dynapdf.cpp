@@ -57,20 +57,21 @@ enum ExportSlot : int {
     kGetAnnotInfoA,
     kGetLastErrorA,
     kIsContentReadWhole,
+    kOpenImportBuffer,
     kExportSlotCount
 };
 
 constexpr const char* kExportNames[] = {
-    "pdfCreateNewPDFA",      "pdfSetImportFlags", "pdfOpenImportFileA",     "pdfImportPDFFile",
-    "pdfCloseImportFile",    "pdfEditPage",       "pdfChangeLinkAnnot",     "pdfEndPage",
-    "pdfHaveOpenDoc",        "pdfSetOnErrorProc", "pdfOpenOutputFileA",     "pdfCloseFile",
-    "pdfInitStack",          "pdfGetPageText",    "pdfReplacePageTextA",    "pdfFlushPageContent",
-    "pdfGetTemplCount",      "pdfEditTemplate",   "pdfGetTemplHandle",      "pdfEditTemplate2",
-    "pdfEndTemplate",        "fntGetFont",        "pdfSetFontExA",          "pdfSetFontA",
-    "pdfSetFillColorSpace",  "pdfSetFillColor",   "pdfSetStrokeColorSpace", "pdfSetStrokeColor",
-    "pdfSetTextDrawMode",    "pdfChangeFontSize", "pdfWriteTextMatrixExW",  "pdfGetTextWidthExW",
-    "pdfGetPageCount",       "pdfGetAnnotCount",  "pdfGetAnnotInfoA",       "pdfGetLastErrorA",
-    "pdfIsContentReadWhole",
+    "pdfCreateNewPDFA",      "pdfSetImportFlags",   "pdfOpenImportFileA",     "pdfImportPDFFile",
+    "pdfCloseImportFile",    "pdfEditPage",         "pdfChangeLinkAnnot",     "pdfEndPage",
+    "pdfHaveOpenDoc",        "pdfSetOnErrorProc",   "pdfOpenOutputFileA",     "pdfCloseFile",
+    "pdfInitStack",          "pdfGetPageText",      "pdfReplacePageTextA",    "pdfFlushPageContent",
+    "pdfGetTemplCount",      "pdfEditTemplate",     "pdfGetTemplHandle",      "pdfEditTemplate2",
+    "pdfEndTemplate",        "fntGetFont",          "pdfSetFontExA",          "pdfSetFontA",
+    "pdfSetFillColorSpace",  "pdfSetFillColor",     "pdfSetStrokeColorSpace", "pdfSetStrokeColor",
+    "pdfSetTextDrawMode",    "pdfChangeFontSize",   "pdfWriteTextMatrixExW",  "pdfGetTextWidthExW",
+    "pdfGetPageCount",       "pdfGetAnnotCount",    "pdfGetAnnotInfoA",       "pdfGetLastErrorA",
+    "pdfIsContentReadWhole", "pdfOpenImportBuffer",
 };
 static_assert(std::size(kExportNames) == kExportSlotCount);
 
@@ -172,6 +173,13 @@ int32_t TPDF::SetImportFlags(uint32_t flags) {
 int32_t TPDF::OpenImportFileA(const std::string& path, int8_t pwdType, const std::string& pwd) {
     return As<decltype(&pdfOpenImportFileA)>(ResolveFunction(kOpenImportFileA))(
         instance_, path.c_str(), static_cast<int32_t>(pwdType), pwd.c_str());
+}
+
+int32_t TPDF::OpenImportBuffer(const std::string& bytes, int8_t pwdType, const std::string& pwd) {
+    if (bytes.size() > UINT32_MAX) return -1;
+    return As<decltype(&pdfOpenImportBuffer)>(ResolveFunction(kOpenImportBuffer))(
+        instance_, bytes.data(), static_cast<uint32_t>(bytes.size()), static_cast<int32_t>(pwdType),
+        pwd.c_str());
 }
 
 int32_t TPDF::ImportPDFFile(int32_t destPage, double scaleX, double scaleY) {

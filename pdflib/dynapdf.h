@@ -37,6 +37,8 @@ class TPDF {
     int32_t CreateNewPDFA(const std::string& outFile);
     int32_t SetImportFlags(uint32_t flags);
     int32_t OpenImportFileA(const std::string& path, int8_t pwdType, const std::string& pwd);
+    // The document held in bytes (the engine takes its own copy); < 0: cannot open.
+    int32_t OpenImportBuffer(const std::string& bytes, int8_t pwdType, const std::string& pwd);
     int32_t ImportPDFFile(int32_t destPage, double scaleX, double scaleY);
     bool CloseImportFile();
     bool EditPage(int32_t page);
@@ -88,7 +90,7 @@ class TPDF {
   private:
     // One slot per export reached through a method, indexed as the table in dynapdf.cpp; empty until the
     // method's first successful lookup.
-    static constexpr int kSlotCount = 37;
+    static constexpr int kSlotCount = 38;
     void* slots_[kSlotCount] = {};
     void* module_ = nullptr;  // the process-wide module, held while this object counts in InstanceCount
     void* instance_ = nullptr;

@@ -35,9 +35,18 @@ fs::path FolderOf(const fs::path& target) {
     return folder.empty() ? fs::path(".") : folder;
 }
 
+// Only a regular file is ever replaced: a folder, FIFO, device or socket at the path stays as it is.
+void RefuseSpecialFile(const fs::path& target) {
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw std::system_error(std::make_error_code(std::errc::file_exists),
+                                target.string() + " exists and is not a regular file");
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(const fs::path& target) : target_(target) {
+    RefuseSpecialFile(target_);
     const fs::path folder = FolderOf(target_);
     // A hidden name beside the target, short enough for any file system's name limit.
     const std::string stem = target_.filename().string().substr(0, 200);
@@ -72,6 +81,7 @@ void AtomicFile::Commit(mode_t mode) {
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) ThrowErrno("cannot close " + target_.string());
+        RefuseSpecialFile(target_);  // something may have been put there since the file was created
         if (::rename(temporary_.c_str(), target_.c_str()) != 0)
             ThrowErrno("cannot replace " + target_.string());
         temporary_.clear();

@@ -10,7 +10,9 @@
 
 class AtomicFile {
   public:
-    // Creates the temporary file in target's folder. Throws std::system_error when it cannot.
+    // Creates the temporary file in target's folder. Throws std::system_error when it cannot, and when
+    // something that is not a regular file (a folder, FIFO, device, socket) is at target: only regular
+    // files are ever replaced (Commit checks again).
     explicit AtomicFile(const std::filesystem::path& target);
     // Removes the temporary file unless it was committed.
     ~AtomicFile();

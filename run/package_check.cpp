@@ -1,7 +1,14 @@
 #include "run/package_check.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+
 #include "digest/md5.h"
 #include "platform/app_error.h"
+#include "platform/file_descriptor.h"
 #include "platform/files.h"
 #include "variables/UGeneral.h"
 
@@ -15,11 +22,53 @@ PackagePaths PackageIn(const std::string& directory) {
     return paths;
 }
 
-PackageCheck VerifyPackage(const PackagePaths& package) {
+namespace {
+
+// The engine reads no larger document either.
+constexpr std::uint64_t kLargestBrandedPDF = 2ull * 1024 * 1024 * 1024;
+
+// The whole regular file at path, or nullptr when it cannot be read.
+std::shared_ptr<std::string> ReadRegularFile(const std::string& path) {
+    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (file.get() < 0 || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) > kLargestBrandedPDF)
+        return nullptr;
+    auto bytes = std::make_shared<std::string>();
+    // Read to the end, whatever the size said: the file may grow or shrink while it is read.
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t got = read(file.get(), chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return nullptr;
+        if (got == 0) break;
+        bytes->append(chunk, static_cast<size_t>(got));
+        if (bytes->size() > kLargestBrandedPDF) return nullptr;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+VerifiedPDF ReadVerifiedPDF(const std::string& path, const std::string& expectedDigest) {
+    VerifiedPDF verified;
+    std::shared_ptr<std::string> bytes = ReadRegularFile(path);
+    if (!bytes) return verified;
+    if (DigestToHex(BytesDigest(bytes->data(), bytes->size())) != expectedDigest) {
+        verified.Result = PackageCheck::DigestMismatch;
+        return verified;
+    }
+    verified.Result = PackageCheck::Ok;
+    verified.Bytes = std::move(bytes);
+    return verified;
+}
+
+PackageCheck VerifyPackage(const PackagePaths& package, std::string* expectedDigestOut) {
     if (!FileExists(package.Variables)) return PackageCheck::NoVariablesFile;
     const std::vector<std::string> lines = ReadLines(package.Variables);
     if (lines.empty()) throw AppError("The variables file \"" + package.Variables + "\" is empty.");
     const std::string& expectedDigest = lines.front();
+    if (expectedDigestOut != nullptr) *expectedDigestOut = expectedDigest;
     if (!FileExists(package.BrandedPDF)) return PackageCheck::NoBrandedPDF;
     if (DigestToHex(FileDigest(package.BrandedPDF)) != expectedDigest) return PackageCheck::DigestMismatch;
     return PackageCheck::Ok;

@@ -2,6 +2,7 @@
 // folder) and the check that the two belong together. Shared by the window and the command line.
 #pragma once
 
+#include <memory>
 #include <string>
 
 struct PackagePaths {
@@ -24,7 +25,16 @@ enum class PackageCheck {
 // Verifies the package: both files exist and the digest of the branded PDF equals the first line of the
 // variables file exactly (letter case significant, no trimming). A variables file that cannot be read or
 // has no first line raises AppError.
-PackageCheck VerifyPackage(const PackagePaths& package);
+// The first line of the variables file is stored in expectedDigest when it is given.
+PackageCheck VerifyPackage(const PackagePaths& package, std::string* expectedDigest = nullptr);
+
+// The branded PDF read once into memory and checked against the digest on those very bytes, so that what
+// the engine parses is exactly what passed the check (the file may be replaced at any time).
+struct VerifiedPDF {
+    PackageCheck Result = PackageCheck::NoBrandedPDF;  // NoBrandedPDF: missing, unreadable or too large
+    std::shared_ptr<const std::string> Bytes;          // set exactly when Result is Ok
+};
+VerifiedPDF ReadVerifiedPDF(const std::string& path, const std::string& expectedDigest);
 
 // The text the user is shown for a result; empty for Ok.
 std::string PackageCheckMessage(PackageCheck result);

@@ -10,6 +10,7 @@
 #include "platform/str_to_int.h"
 #include "platform/string_replace.h"
 #include "platform/text_encoding.h"
+#include "run/package_check.h"
 #include "run/uri_encoding.h"
 #include "textedit/pdf_edit_text.h"
 
@@ -123,7 +124,23 @@ bool WriteRebrandedPDF(std::unique_ptr<RunInstances>& instances, const TFormats&
 
     pdf.CreateNewPDFA("");
     pdf.SetImportFlags(kImportEverything);
-    if (pdf.OpenImportFileA(settings.BrandedPDFPath, 0, "") < 0) {
+    std::shared_ptr<const std::string> bytes = settings.BrandedBytes;
+    if (!bytes && !settings.ExpectedDigest.empty()) {
+        VerifiedPDF verified = ReadVerifiedPDF(settings.BrandedPDFPath, settings.ExpectedDigest);
+        if (verified.Result == PackageCheck::DigestMismatch) {
+            instances->Release();
+            throw AppError(PackageCheckMessage(verified.Result));
+        }
+        bytes = std::move(verified.Bytes);
+        if (!bytes) {
+            instances->Release();
+            throw AppError(run_status::kCannotOpenBranded);
+        }
+    }
+    const int32_t opened =
+        bytes ? pdf.OpenImportBuffer(*bytes, 0, "") : pdf.OpenImportFileA(settings.BrandedPDFPath, 0, "");
+    bytes.reset();  // the engine holds its own copy
+    if (opened < 0) {
         const std::string reason = pdf.LastErrorMessage();
         instances->Release();
         throw AppError(WithReason(run_status::kCannotOpenBranded, reason));

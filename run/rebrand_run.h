@@ -18,6 +18,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,12 @@ std::string WithReason(const std::string& text, const std::string& reason);
 
 struct RunSettings {
     std::string BrandedPDFPath;  // the package's "file.dat"
-    std::string OutputPath;      // the file to write
+    // What the engine opens, most trusted first: BrandedBytes when set (bytes that passed the package
+    // check); else, with ExpectedDigest, the file read once and checked against it (a file that differs
+    // ends the run with the package check's message); else the file at BrandedPDFPath as it is.
+    std::shared_ptr<const std::string> BrandedBytes;
+    std::string ExpectedDigest;
+    std::string OutputPath;  // the file to write
     // With duplicate removal on, the unique list's values apply to every record with exactly its key.
     bool RemoveDuplicates = true;
     // Only the rebranded preview deletes its target before the run, so that a stale preview is never

@@ -289,7 +289,7 @@ void TfrmMain::btnOpenPDFClick() {
 
 bool TfrmMain::VerifyPackage() {
     // An empty or unreadable variables file raises here and goes on to the error report.
-    const PackageCheck result = ::VerifyPackage(package_);
+    const PackageCheck result = ::VerifyPackage(package_, &expectedDigest_);
     if (result == PackageCheck::Ok) return true;
     dialogs_.Information(this, QString::fromStdString(PackageCheckMessage(result)));
     return false;
@@ -428,6 +428,7 @@ RunResult TfrmMain::CollectVariables(const std::string& path, bool deleteTargetF
     OutputPath_ = path;
     RunSettings settings;
     settings.BrandedPDFPath = BrandedPDFPath_;
+    settings.ExpectedDigest = expectedDigest_;  // the run hashes the very bytes it hands to the engine
     settings.OutputPath = path;
     settings.RemoveDuplicates = chkRemoveDuplicated->isChecked();
     settings.FitLongValues = chkFitLongValues->isChecked();

@@ -85,6 +85,7 @@ class TfrmMain final : public QMainWindow {
     std::unique_ptr<PreviewFolder> previews_;
 
     std::string BrandedPDFPath_;
+    std::string expectedDigest_;  // of the package last loaded
     std::string OutputPath_;
     std::unique_ptr<TFormats> Formats_;
     bool Toggling = false;

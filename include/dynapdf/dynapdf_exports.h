@@ -1,7 +1,8 @@
 /*
  * The C interface of the PDF engine library (libdynapdf.so): the 34 exports the binding (pdflib/dynapdf.h)
- * resolves by name, three more for the command line's inspection, and two for the reasons of failures. This
- * header is the documentation of what a caller may rely on; pdf_records.h holds the records the exports fill.
+ * resolves by name, the import of a document from memory, three more for the command line's inspection, and
+ * two for the reasons of failures. This header is the documentation of what a caller may rely on;
+ * pdf_records.h holds the records the exports fill.
  *
  * Conventions that hold for every export:
  * - Return values. Each export says which of three conventions it follows, kept as callers rely on them:
@@ -76,6 +77,13 @@ DYNAPDF_API int32_t pdfSetImportFlags(void* inst, uint32_t flags);
    can. "0/-1": 0 when opened; -1 for NULL or "" path, a file that cannot be read, is no PDF, has no page
    tree, or needs another password. */
 DYNAPDF_API int32_t pdfOpenImportFileA(void* inst, const char* path, int32_t pwdType, const char* pwd);
+
+/* Opens the count bufSize bytes at buffer as the import file, exactly as pdfOpenImportFileA opens a file
+   (pwdType, pwd and the failures alike; buffer may be NULL only with bufSize 0). The engine copies the bytes
+   before it returns: the caller may free them at once, and the document opened is exactly those bytes,
+   whatever happens to the file they came from (the run hashes them before it hands them over). "0/-1". */
+DYNAPDF_API int32_t pdfOpenImportBuffer(void* inst, const void* buffer, uint32_t bufSize, int32_t pwdType,
+                                        const char* pwd);
 
 /* Makes the import file the document, whole (every page, outline, name tree, form...): only supported for
    destPage 1 or less, scaleX and scaleY 1, and a document without pages of its own (none, or a new empty

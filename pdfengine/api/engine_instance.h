@@ -31,6 +31,8 @@ class EngineInstance {
     void SetImportFlags(uint32_t flags) { importFlags_ = flags; }
     // 0, or negative when the file cannot be read, is no PDF, or needs a password.
     int32_t OpenImportFile(const std::string& path, const std::string& password);
+    // The same for a document the caller holds in memory (the bytes are copied).
+    int32_t OpenImportBuffer(std::string bytes, const std::string& password);
     // Adopts the import file whole as the document (every page, outline, name tree, form, ...): it is
     // supported for the first pages of an empty or new document at scale 1. Returns the number of pages,
     // negative on failure.

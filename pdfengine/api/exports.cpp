@@ -169,6 +169,15 @@ DYNAPDF_API int32_t pdfOpenImportFileA(void* inst, const char* path, int32_t /*p
     });
 }
 
+DYNAPDF_API int32_t pdfOpenImportBuffer(void* inst, const void* buffer, uint32_t bufSize, int32_t /*pwdType*/,
+                                        const char* pwd) {
+    return WithInstance(inst, -1, [&](EngineInstance& instance) {
+        if (buffer == nullptr && bufSize > 0) return -1;
+        std::string bytes(static_cast<const char*>(buffer), bufSize);
+        return instance.OpenImportBuffer(std::move(bytes), pwd != nullptr ? pwd : "");
+    });
+}
+
 DYNAPDF_API int32_t pdfImportPDFFile(void* inst, int32_t destPage, double scaleX, double scaleY) {
     return WithInstance(
         inst, -1, [&](EngineInstance& instance) { return instance.ImportPages(destPage, scaleX, scaleY); });

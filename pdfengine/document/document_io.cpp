@@ -74,8 +74,15 @@ std::unique_ptr<LoadedDocument> LoadedDocument::CreateEmpty() {
 
 std::unique_ptr<LoadedDocument> LoadedDocument::OpenFile(const std::string& path,
                                                          const std::string& password) {
+    return OpenBytes(ReadWholeFile(path), path, password);
+}
+
+std::unique_ptr<LoadedDocument> LoadedDocument::OpenBytes(std::string bytes, const std::string& name,
+                                                          const std::string& password) {
+    if (bytes.size() > kMaxDocumentBytes) throw std::runtime_error(name + " is too large");
+    const std::string& path = name;
     std::unique_ptr<LoadedDocument> doc(new LoadedDocument());
-    doc->bytes_ = ReadWholeFile(path);
+    doc->bytes_ = std::move(bytes);
     doc->pdf_ = std::make_unique<QPDF>();
     doc->pdf_->setSuppressWarnings(true);
     doc->pdf_->setAttemptRecovery(true);
@@ -95,6 +102,9 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
     // Writing through a symbolic link replaces the file it points to, not the link.
     if (fs::is_symlink(target_, ec)) target_ = fs::weakly_canonical(target_);
     if (fs::is_directory(target_, ec)) throw std::runtime_error(target + ": is a folder");
+    // Only a regular file is ever replaced: a FIFO, device or socket at the path stays as it is.
+    if (fs::exists(target_, ec) && !fs::is_regular_file(target_, ec))
+        throw std::runtime_error(target + ": is no regular file (a FIFO, device or socket)");
     fs::path folder = target_.parent_path();
     if (folder.empty()) folder = ".";
     if (!fs::is_directory(folder, ec))

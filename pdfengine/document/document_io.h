@@ -23,6 +23,11 @@ class LoadedDocument {
     // larger than kMaxDocumentBytes, is no PDF (or has no page tree), or needs another password.
     static std::unique_ptr<LoadedDocument> OpenFile(const std::string& path, const std::string& password);
 
+    // Opens a document from bytes already in memory (copied, so the caller keeps its own); name only
+    // appears in qpdf's messages. Throws like OpenFile.
+    static std::unique_ptr<LoadedDocument> OpenBytes(std::string bytes, const std::string& name,
+                                                     const std::string& password);
+
     QPDF& Pdf() { return *pdf_; }
 
   private:
@@ -36,8 +41,8 @@ class LoadedDocument {
 // committed removes the temporary file.
 class OutputFile {
   public:
-    // Throws std::runtime_error when the target cannot be created (folder missing or not writable, the path
-    // names a folder).
+    // Throws std::runtime_error when the target cannot be created (folder missing or not writable) or when
+    // something that is not a regular file exists at the path (a folder, FIFO, device or socket).
     explicit OutputFile(const std::string& target);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;

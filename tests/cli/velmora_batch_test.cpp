@@ -82,6 +82,34 @@ TEST_F(BatchTest, ManyRowsOnManyThreadsGiveTheSameFilesAsOneThread) {
     }
 }
 
+TEST_F(BatchTest, RowsWritingOverThePackagesOwnFilesAreRefusedAndTheOthersKeepTheirValues) {
+    // Output names that lead to the package's files: links beside them in the package folder.
+    fs::create_symlink("file.dat", package_ + "/one.pdf");
+    fs::create_symlink(package_ + "/variables.dat", package_ + "/three.pdf");
+    const std::string csv =
+        "NAME,output\n"
+        "Row One,one.pdf\n"
+        "Row Two,two.pdf\n"
+        "Row Three,three.pdf\n"
+        "Row Four,four.pdf\n";
+    std::ofstream(Path("values.csv"), std::ios::binary) << csv;
+    const std::string before = testsupport::ReadBytes(package_ + "/file.dat");
+
+    const ProcessResult r = Velmora({"batch", "--package", package_, "--values", Path("values.csv"),
+                                     "--output-dir", package_, "--jobs", "2"});
+
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Out.find("row 1\tfailed\tone.pdf\t"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("row 3\tfailed\tthree.pdf\t"), std::string::npos) << r.Out;
+    EXPECT_EQ(Occurrences(r.Out, "is a file of the package itself"), 2) << r.Out;
+    EXPECT_NE(r.Out.find("2 of 4 rows written"), std::string::npos) << r.Out;
+    EXPECT_EQ(testsupport::ReadBytes(package_ + "/file.dat"), before);
+    EXPECT_EQ(Velmora({"list", "--package", package_}).ExitCode, 0);
+    EXPECT_EQ(Occurrences(PdfText(package_ + "/two.pdf"), "Row Two"), 3);
+    EXPECT_EQ(Occurrences(PdfText(package_ + "/four.pdf"), "Row Four"), 3);
+    EXPECT_EQ(Occurrences(PdfText(package_ + "/four.pdf"), "Row One"), 0);
+}
+
 TEST_F(BatchTest, HeaderProblemsStopBeforeAnythingIsWritten) {
     const struct {
         const char* csv;

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -250,6 +251,30 @@ TEST(Output, RefusesWhatCannotBeCreated) {
     EXPECT_EQ(pdfOpenOutputFileA(engine.get(), ""), 0);
     EXPECT_EQ(pdfCloseFile(engine.get()), 0);  // no output open
     EXPECT_EQ(FilesIn(scratch.path()), (std::vector<fs::path>{"sample.pdf"}));
+}
+
+TEST(Output, LeavesSpecialFilesAtTheTargetAlone) {
+    ScratchFolder scratch;
+    const fs::path fifo = scratch / "fifo.pdf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", scratch / "device.pdf");
+    EngineHandle engine;
+    ASSERT_TRUE(ImportDocument(engine.get(), Sample(scratch)));
+    for (const fs::path& target : {fifo, scratch / "device.pdf", fs::path("/dev/null")}) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(pdfOpenOutputFileA(engine.get(), target.c_str()), 0);
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    // A FIFO put in place of the target while the document is written is not replaced either.
+    const fs::path later = scratch / "later.pdf";
+    ASSERT_NE(pdfOpenOutputFileA(engine.get(), later.c_str()), 0);
+    ASSERT_EQ(::mkfifo(later.c_str(), 0600), 0);
+    EXPECT_EQ(pdfCloseFile(engine.get()), 0);
+    EXPECT_TRUE(fs::is_fifo(later));
+    EXPECT_EQ(FilesIn(scratch.path()),
+              (std::vector<fs::path>{"device.pdf", "fifo.pdf", "later.pdf", "sample.pdf"}));
 }
 
 // Lowers the file size limit for the length of a scope: writes beyond it fail like a full disk does, also

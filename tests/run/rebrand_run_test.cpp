@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "digest/md5.h"
 #include "pdflib/dynapdf.h"
 #include "platform/app_error.h"
 #include "tests/run/stub_engine_control.h"
@@ -43,11 +45,11 @@ class RecordingProgress final : public RunProgress {
 
 // The calls that make up a run's skeleton (the text engine's own reading and font calls left out).
 std::vector<std::string> RunCalls(const std::string& log) {
-    static const char* const kKept[] = {"pdfNewPDF",          "pdfDeletePDF",       "pdfCreateNewPDFA",
-                                        "pdfSetImportFlags",  "pdfOpenImportFileA", "pdfImportPDFFile",
-                                        "pdfCloseImportFile", "pdfEditPage",        "pdfEndPage",
-                                        "pdfChangeLinkAnnot", "pdfHaveOpenDoc",     "pdfSetOnErrorProc",
-                                        "pdfOpenOutputFileA", "pdfCloseFile",       "pdfWriteTextMatrixExW"};
+    static const char* const kKept[] = {
+        "pdfNewPDF",          "pdfDeletePDF",        "pdfCreateNewPDFA",   "pdfSetImportFlags",
+        "pdfOpenImportFileA", "pdfOpenImportBuffer", "pdfImportPDFFile",   "pdfCloseImportFile",
+        "pdfEditPage",        "pdfEndPage",          "pdfChangeLinkAnnot", "pdfHaveOpenDoc",
+        "pdfSetOnErrorProc",  "pdfOpenOutputFileA",  "pdfCloseFile",       "pdfWriteTextMatrixExW"};
     std::vector<std::string> calls;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
@@ -242,6 +244,33 @@ TEST_F(RebrandRunTest, FailedDeleteAtTheEndGoesToTheCallerAndKeepsTheWrittenFile
     EXPECT_EQ(CountOf(RunCalls(stub_.Log()), "pdfDeletePDF"), 1);
     EXPECT_EQ(TPDF::InstanceCount(), 0);
     EXPECT_EQ(testsupport::ReadBytes(Output()), "rebranded\ntext 1 Zed\n");
+}
+
+TEST_F(RebrandRunTest, WithTheExpectedDigestTheEngineParsesTheVeryBytesThatWereHashed) {
+    const std::vector<ListRow> full = {Row("ACME", "ACME", "", "Text", "1", "", "company")};
+    settings_.ExpectedDigest = DigestToHex(FileDigest(settings_.BrandedPDFPath));
+
+    EXPECT_TRUE(Run(full, full).Written);
+    EXPECT_TRUE(Contains(RunCalls(stub_.Log()), "pdfOpenImportBuffer(%PDF-1.4 stand-in\\n,0,)"));
+    EXPECT_FALSE(Contains(RunCalls(stub_.Log()), "pdfOpenImportFileA"));
+
+    const std::string written = testsupport::ReadBytes(Output());
+
+    // The file replaced after the package check: the run refuses it instead of rebranding it.
+    std::ofstream(settings_.BrandedPDFPath) << "%PDF-1.4 another document\n";
+    stub_.Reset();
+    const RunResult replaced = Run(full, full);
+    EXPECT_FALSE(replaced.Written);
+    EXPECT_EQ(replaced.Status,
+              "You are attempting to rebrand another file. You can only rebrand a unique rebrandable pdf!");
+    EXPECT_FALSE(Contains(RunCalls(stub_.Log()), "pdfOpenImport"));
+    EXPECT_EQ(testsupport::ReadBytes(Output()), written);
+
+    // Bytes handed over by the caller are used as they are, whatever the file holds now.
+    settings_.BrandedBytes = std::make_shared<const std::string>("%PDF-1.4 checked bytes\n");
+    stub_.Reset();
+    EXPECT_TRUE(Run(full, full).Written);
+    EXPECT_TRUE(Contains(RunCalls(stub_.Log()), "pdfOpenImportBuffer(%PDF-1.4 checked bytes\\n,0,)"));
 }
 
 TEST_F(RebrandRunTest, PreviewDeletesItsTargetBeforeTheRunSavingDoesNot) {
