@@ -111,9 +111,10 @@ TEST_F(WindowRunTest, FailedRebrandedPreviewOpensNothingAndLeavesNoStalePreview)
     WriteFile("test.pdf", "a stale preview");
     WriteFile("file.dat", "no PDF any more");
     Button("btnPreviewBranded")->click();
-    EXPECT_TRUE(StatusText().startsWith(QStringLiteral("Cannot open the branded PDF! ") +
-                                        QFile::decodeName(PathIn("file.dat").c_str())))
-        << StatusText().toStdString();
+    // The run checks the digest again on the bytes it reads: the replaced file is refused.
+    EXPECT_EQ(StatusText(),
+              QStringLiteral("You are attempting to rebrand another file. You can only rebrand a "
+                             "unique rebrandable pdf!"));
     EXPECT_EQ(dialogs.Informations, QStringList{StatusText()});
     EXPECT_EQ(Gauge()->maximum(), 100);
     EXPECT_EQ(Gauge()->value(), 0);
