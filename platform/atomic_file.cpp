@@ -35,12 +35,21 @@ fs::path FolderOf(const fs::path& target) {
     return folder.empty() ? fs::path(".") : folder;
 }
 
+// The error of a FIFO, device or socket where a regular file is to be written.
+class SpecialFileCategory : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "special file"; }
+    std::string message(int) const override { return "is no regular file (a FIFO, device or socket)"; }
+};
+
 // Only a regular file is ever replaced: a folder, FIFO, device or socket at the path stays as it is.
 void RefuseSpecialFile(const fs::path& target) {
+    static const SpecialFileCategory special;
     struct stat info {};
-    if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        throw std::system_error(std::make_error_code(std::errc::file_exists),
-                                target.string() + " exists and is not a regular file");
+    if (::stat(target.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return;
+    if (S_ISDIR(info.st_mode))
+        throw std::system_error(std::make_error_code(std::errc::is_a_directory), target.string());
+    throw std::system_error(std::error_code(1, special), target.string());
 }
 
 }  // namespace

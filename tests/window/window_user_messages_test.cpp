@@ -12,6 +12,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "digest/md5.h"
 #include "platform/files.h"
 #include "tests/window/window_test_support.h"
 
@@ -120,12 +121,22 @@ TEST_F(WindowMessagesTest, FailedSaveShowsItsReasonInTheStatusBarAndInAMessage) 
     EXPECT_EQ(StatusText(), expected);
     EXPECT_EQ(dialogs.Informations, QStringList{expected});
 
-    // The branded PDF gone bad: the engine's words for it.
+    // The branded PDF replaced after the load: the run's own digest check refuses it.
     WriteFile("file.dat", "no PDF any more");
     dialogs.Informations.clear();
     SaveAs("out.pdf");
-    EXPECT_TRUE(StatusText().startsWith(QStringLiteral("Cannot open the branded PDF! ") +
-                                        QFile::decodeName(PathIn("file.dat").c_str()) + QStringLiteral(": ")))
+    EXPECT_EQ(StatusText(),
+              QStringLiteral("You are attempting to rebrand another file. You can only rebrand a "
+                             "unique rebrandable pdf!"));
+    EXPECT_EQ(dialogs.Informations, QStringList{StatusText()});
+
+    // A package whose PDF is bad from the start: the engine's words for it.
+    const std::string badDigest = DigestToHex(BytesDigest("no PDF any more", 15));
+    WriteVariables({"1^Olivia Brandt^Your Name^Text^1^^Olivia Brandt"}, &badDigest);
+    Load();
+    dialogs.Informations.clear();
+    SaveAs("out.pdf");
+    EXPECT_TRUE(StatusText().startsWith(QStringLiteral("Cannot open the branded PDF! the PDF")))
         << StatusText().toStdString();
     EXPECT_EQ(dialogs.Informations, QStringList{StatusText()});
 }
