@@ -44,7 +44,7 @@ Writes a rebranded copy of the package's PDF to FILE, exactly as the window's sa
   --fit               fit long values into their line: a value that would push its line past the room it
                       had (its old end, a page number after it, the text block's edge) is condensed to 85%,
                       then made smaller down to 85%; what is still too long runs past, as without --fit
-  --verbose           say on stderr what was fitted (value, page, scaling and size)
+  --verbose           say on stderr which fonts drew each value, and what was fitted
   --strict            exit 3 when a variable was not applied (the PDF is written all the same)
 
 Progress goes to stderr when it is a terminal; the final status goes to stdout, with the reason after a

@@ -58,6 +58,7 @@ enum ExportSlot : int {
     kGetLastErrorA,
     kIsContentReadWhole,
     kOpenImportBuffer,
+    kGetTextFontA,
     kExportSlotCount
 };
 
@@ -71,7 +72,7 @@ constexpr const char* kExportNames[] = {
     "pdfSetFillColorSpace",  "pdfSetFillColor",     "pdfSetStrokeColorSpace", "pdfSetStrokeColor",
     "pdfSetTextDrawMode",    "pdfChangeFontSize",   "pdfWriteTextMatrixExW",  "pdfGetTextWidthExW",
     "pdfGetPageCount",       "pdfGetAnnotCount",    "pdfGetAnnotInfoA",       "pdfGetLastErrorA",
-    "pdfIsContentReadWhole", "pdfOpenImportBuffer",
+    "pdfIsContentReadWhole", "pdfOpenImportBuffer", "pdfGetTextFontA",
 };
 static_assert(std::size(kExportNames) == kExportSlotCount);
 
@@ -322,6 +323,16 @@ std::string TPDF::LastErrorMessage() {
 bool TPDF::IsContentReadWhole() {
     auto isContentReadWhole = As<decltype(&pdfIsContentReadWhole)>(OptionalFunction(kIsContentReadWhole));
     return isContentReadWhole == nullptr || isContentReadWhole(instance_) != 0;
+}
+
+int32_t TPDF::GetTextFont(const char16_t* text, int32_t len, std::string& font) {
+    std::vector<char> names(256);
+    auto getTextFont = As<decltype(&pdfGetTextFontA)>(OptionalFunction(kGetTextFontA));
+    if (getTextFont == nullptr) return -1;
+    const int32_t source =
+        getTextFont(instance_, Utf16(text), len, names.data(), static_cast<int32_t>(names.size()));
+    font = source >= 0 ? std::string(names.data()) : std::string();
+    return source;
 }
 
 int32_t TPDF::GetPageCount() {

@@ -78,6 +78,10 @@ class TPDF {
         std::string uri;
     };
     bool GetAnnotInfo(int32_t handle, AnnotInfo& info);  // false for a handle out of range
+    // The fonts that drew text when it was last written on the open page, and how the first was found
+    // (0 the document's own font, 1 installed, 2 twin, 3 fontconfig's choice, 4 same class); -1: not
+    // written, or a library without the export. For velmora rebrand --verbose.
+    int32_t GetTextFont(const char16_t* text, int32_t len, std::string& font);
 
     // Reasons. Optional exports: with a library that lacks them, no reason and every content read whole.
     // Why the call made last failed, in words for the user ("" when it did not fail or gave no reason).
@@ -90,7 +94,7 @@ class TPDF {
   private:
     // One slot per export reached through a method, indexed as the table in dynapdf.cpp; empty until the
     // method's first successful lookup.
-    static constexpr int kSlotCount = 38;
+    static constexpr int kSlotCount = 39;
     void* slots_[kSlotCount] = {};
     void* module_ = nullptr;  // the process-wide module, held while this object counts in InstanceCount
     void* instance_ = nullptr;

@@ -59,7 +59,8 @@ struct RunSettings {
     // Fit long values into their line: a value that would push its line past the room it had is condensed
     // and made smaller (off: the rest of the line simply moves behind it).
     bool FitLongValues = false;
-    // Receives a line for each value the run fitted; empty: nobody listens.
+    // Receives a line for each value the run fitted, and for each value written the fonts that drew it;
+    // empty: nobody listens.
     std::function<void(const std::string&)> Verbose;
     // Characters that cannot stand in a URI are percent-encoded in the values written into link addresses
     // (the command line's values; the window writes what was typed).

@@ -154,6 +154,7 @@ bool EngineInstance::EditPage(int32_t page) {
     }
     if (!contents_.empty()) CloseContents(true);
     writeState_.spacing = {};  // no record of the new content read yet
+    writtenFonts_.clear();
     auto editor = std::make_unique<ContentEditor>(document_->Pdf(), pages[static_cast<std::size_t>(page - 1)],
                                                   true, fonts_, *embedded_);
     contents_.push_back({std::move(editor), -1});

@@ -73,6 +73,13 @@ class EngineInstance {
 
     LinkAnnotations* Links();  // nullptr without a document
     TextWriteState& WriteState() { return writeState_; }
+    // What drew each text written on the open page (the last write of that text): how its face was found
+    // (a FaceSource, 0 for the document's own font) and the fonts' names. Emptied when a page is opened.
+    struct DrawnWith {
+        int32_t source = 0;
+        std::string fonts;
+    };
+    std::unordered_map<std::u16string, DrawnWith>& WrittenFonts() { return writtenFonts_; }
     // The fonts met in the document, and the document itself (nullptr without one), for writing text with
     // the document's own fonts.
     const FontRegistry& Fonts() const { return fonts_; }
@@ -95,6 +102,7 @@ class EngineInstance {
     TPDFErrorProc errorProc_ = nullptr;
     std::string lastError_;
     TextWriteState writeState_;
+    std::unordered_map<std::u16string, DrawnWith> writtenFonts_;
 
     // Declared so that what refers to the document is destroyed before it.
     FontRegistry fonts_;

@@ -100,6 +100,25 @@ int32_t SetFont(EngineInstance& instance, const char* family, int32_t style, dou
     return std::max(state.face, 0);
 }
 
+std::string WithoutSubsetPrefix(const std::string& name) {
+    return name.size() > 7 && name[6] == '+' ? name.substr(7) : name;
+}
+
+// The PostScript names of the system faces that draw text with face: face itself first, then the fallbacks
+// that drew characters it lacks.
+std::string SystemFacesOf(pdfengine::FaceId face, std::u16string_view text) {
+    std::vector<pdfengine::FaceId> faces = {face};
+    for (const pdfengine::PlacedGlyph& glyph : pdfengine::LayoutText(face, text)) {
+        if (std::find(faces.begin(), faces.end(), glyph.face) == faces.end()) faces.push_back(glyph.face);
+    }
+    std::string names;
+    for (const pdfengine::FaceId drawn : faces) {
+        if (!names.empty()) names += ", ";
+        names += pdfengine::FaceFileOf(drawn).postscriptName;
+    }
+    return names;
+}
+
 // New text (not a part of the record being rewritten, which keeps the producer's positioning) is kerned
 // where the producer kerned the record's font, with the pairs the content shows.
 pdfengine::KerningContext KerningFor(pdfengine::ContentEditor* content, std::u16string_view text) {
@@ -398,6 +417,8 @@ DYNAPDF_API int32_t pdfWriteTextMatrixExW(void* inst, const Matrix* m, const uin
             if (!content->WriteEncodedText(*m, run->font->object, run->bytes, state,
                                            pdfengine::DocumentRunWordBreaks(*run), run->adjustments))
                 return 0;
+            instance.WrittenFonts()[std::u16string(shown)] = {
+                0, WithoutSubsetPrefix(run->font->font->BaseFont())};
             content->NoteWritten(*m, shown, pdfengine::DocumentRunWidth(*run, state.fontSize, state.spacing));
             return 1;
         }
@@ -406,6 +427,7 @@ DYNAPDF_API int32_t pdfWriteTextMatrixExW(void* inst, const Matrix* m, const uin
         content->NoteWritten(
             *m, shown,
             pdfengine::WrittenWidth(state.face, shown, state.fontSize, state.spacing, kerning.kern));
+        instance.WrittenFonts()[std::u16string(shown)] = {state.faceSource, SystemFacesOf(state.face, shown)};
         return 1;
     });
 }
@@ -443,6 +465,22 @@ DYNAPDF_API int32_t pdfIsContentReadWhole(void* inst) {
             (handle < 0 ? std::string("the page's content") : "template " + std::to_string(handle)) +
             " could not be read whole: " + reason);
         return 0;
+    });
+}
+
+DYNAPDF_API int32_t pdfGetTextFontA(void* inst, const uint16_t* text, int32_t len, char* font,
+                                    int32_t fontSize) {
+    return WithInstance(inst, -1, [&](EngineInstance& instance) {
+        if (text == nullptr || len <= 0 || !instance.HaveOpenDoc()) return -1;
+        const auto found = instance.WrittenFonts().find(std::u16string(Utf16(text, len)));
+        if (found == instance.WrittenFonts().end()) return -1;
+        if (font != nullptr && fontSize > 0) {
+            const std::string& names = found->second.fonts;
+            const std::size_t copied = std::min(names.size(), static_cast<std::size_t>(fontSize - 1));
+            names.copy(font, copied);
+            font[copied] = '\0';
+        }
+        return found->second.source;
     });
 }
 

@@ -1,5 +1,9 @@
-// --fit on the command line: batch fits exactly as rebrand does, --verbose says what was fitted.
+// --fit on the command line: batch fits exactly as rebrand does, --verbose says what was fitted and which
+// fonts drew each value.
 #include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
 
 #include "tests/cli/cli_test_support.h"
 
@@ -22,24 +26,42 @@ class FitCommandTest : public ScratchTest {
     std::string package_;
 };
 
+// What --verbose says about fitting: its lines without those that name the fonts that drew each value.
+std::string FitLines(const std::string& err) {
+    return std::regex_replace(err, std::regex("drew .*\n"), "");
+}
+
+TEST_F(FitCommandTest, VerboseNamesTheFontsThatDrewEachValue) {
+    // The CMR10 subset draws "Tom"; it has no Z or ë, so its twin Latin Modern draws "Zoë" whole.
+    const ProcessResult own = Rebrand("Tom", "own.pdf", {"--verbose"});
+    ASSERT_EQ(own.ExitCode, 0) << own.Err;
+    EXPECT_EQ(own.Err, "drew \"Tom\" on page 1 with CMR10 (the document's font)\n");
+    const ProcessResult twin = Rebrand("Zo\xc3\xab", "twin.pdf", {"--verbose"});
+    ASSERT_EQ(twin.ExitCode, 0) << twin.Err;
+    EXPECT_EQ(twin.Err, "drew \"Zo\xc3\xab\" on page 1 with LMRoman10-Regular (its design twin)\n");
+    // Without --verbose nothing is said.
+    EXPECT_EQ(Rebrand("Tom", "quiet.pdf", {}).Err, "");
+}
+
 TEST_F(FitCommandTest, VerboseSaysWhatWasFittedOnStderr) {
     const ProcessResult fitted = Rebrand("Toms", "fit.pdf", {"--fit", "--verbose"});
     ASSERT_EQ(fitted.ExitCode, 0) << fitted.Err;
     EXPECT_EQ(fitted.Out, "Process complete!\n");
-    EXPECT_TRUE(std::regex_match(fitted.Err, std::regex("fitted \"Toms\" on page 1: horizontal scaling "
-                                                        "[0-9]+\\.[0-9]%, size [0-9]+\\.[0-9]%\n")))
+    EXPECT_TRUE(
+        std::regex_match(FitLines(fitted.Err), std::regex("fitted \"Toms\" on page 1: horizontal scaling "
+                                                          "[0-9]+\\.[0-9]%, size [0-9]+\\.[0-9]%\n")))
         << fitted.Err;
 
     const ProcessResult tooLong = Rebrand("Thomas", "long.pdf", {"--fit", "--verbose"});
-    EXPECT_TRUE(std::regex_match(tooLong.Err,
+    EXPECT_TRUE(std::regex_match(FitLines(tooLong.Err),
                                  std::regex("fitted \"Thomas\" on page 1: horizontal scaling "
                                             "85\\.0%, size 85\\.0%; still [0-9]+\\.[0-9] pt too long\n")))
         << tooLong.Err;
 
-    // Without --fit nothing is fitted, so --verbose has nothing to say.
+    // Without --fit nothing is fitted, so --verbose has nothing to say about fitting.
     const ProcessResult plain = Rebrand("Thomas", "plain.pdf", {"--verbose"});
     ASSERT_EQ(plain.ExitCode, 0);
-    EXPECT_EQ(plain.Err, "");
+    EXPECT_EQ(FitLines(plain.Err), "");
     EXPECT_NE(ReadFile(Path("plain.pdf")), ReadFile(Path("long.pdf")));
 }
 

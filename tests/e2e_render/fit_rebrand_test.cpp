@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -268,7 +269,10 @@ TEST_F(FitRebrandTest, ValuesThatNeedNoFitGiveTheBytesOfARunWithoutIt) {
         SCOPED_TRACE(pdf);
         const std::string package = Package(pdf, text);
         Rebrand(package, "Ada", false, Path("plain.pdf"));
-        EXPECT_EQ(Rebrand(package, "Ada", true, Path("fit.pdf")), "");  // nothing fitted, nothing said
+        // Nothing fitted, nothing said about fitting (only which fonts drew the values).
+        EXPECT_EQ(
+            std::regex_replace(Rebrand(package, "Ada", true, Path("fit.pdf")), std::regex("drew .*\n"), ""),
+            "");
         std::ifstream plain(Path("plain.pdf"), std::ios::binary), fit(Path("fit.pdf"), std::ios::binary);
         const std::string plainBytes{std::istreambuf_iterator<char>(plain), {}};
         const std::string fitBytes{std::istreambuf_iterator<char>(fit), {}};
