@@ -96,6 +96,7 @@ int32_t SetFont(EngineInstance& instance, const char* family, int32_t style, dou
     state.face = selected->face;
     state.pendingFace = std::move(selected->pendingFace);
     state.faceSource = selected->faceSource;
+    state.twinFace = selected->twinFace;
     if (std::isfinite(size) && size > 0) state.fontSize = size;
     return std::max(state.face, 0);
 }
@@ -422,12 +423,16 @@ DYNAPDF_API int32_t pdfWriteTextMatrixExW(void* inst, const Matrix* m, const uin
             content->NoteWritten(*m, shown, pdfengine::DocumentRunWidth(*run, state.fontSize, state.spacing));
             return 1;
         }
-        if (pdfengine::ResolvedFace(state) < 0 || !content->WriteText(*m, shown, state, kerning.kern))
-            return 0;
+        // The system face draws the text whole where it can (the twin, when only it has every letter).
+        int32_t source = 0;
+        const pdfengine::FaceId face = pdfengine::FaceForText(state, shown, &source);
+        if (face < 0) return 0;
+        pdfengine::TextWriteState drawn = state;
+        drawn.face = face;
+        if (!content->WriteText(*m, shown, drawn, kerning.kern)) return 0;
         content->NoteWritten(
-            *m, shown,
-            pdfengine::WrittenWidth(state.face, shown, state.fontSize, state.spacing, kerning.kern));
-        instance.WrittenFonts()[std::u16string(shown)] = {state.faceSource, SystemFacesOf(state.face, shown)};
+            *m, shown, pdfengine::WrittenWidth(face, shown, state.fontSize, state.spacing, kerning.kern));
+        instance.WrittenFonts()[std::u16string(shown)] = {source, SystemFacesOf(face, shown)};
         return 1;
     });
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pdfengine/writing/font_twins.h"
+#include "platform/text_encoding.h"
 
 namespace pdfengine {
 
@@ -91,14 +92,22 @@ FallbackFace FallbackFaceFor(const DecodedFont& font, std::string_view family) {
     return {serif && !sans ? "Times New Roman" : "Arial", bold};
 }
 
+bool FaceDrawsAll(FaceId face, std::u16string_view text) {
+    for (const Utf16Character& c : DecodeUtf16(text)) {
+        if (c.codePoint <= 0x20 || (c.codePoint >= 0x7F && c.codePoint <= 0xA0)) continue;
+        if (GlyphForCharacter(face, c.codePoint) == 0) return false;
+    }
+    return true;
+}
+
 std::optional<ChosenFace> ChooseSystemFace(const std::string& family, int32_t style, bool anyFamily,
                                            const DecodedFont* documentFont) {
+    const std::optional<std::string> twinName = DesignTwinOf(family);
+    FaceId twin = -1;
+    if (twinName) twin = FindSystemFace(*twinName, style).value_or(-1);
     if (std::optional<FaceId> face = FindSystemFace(family, style))
-        return ChosenFace{*face, FaceSource::Installed};
-    if (std::optional<std::string> twin = DesignTwinOf(family)) {
-        if (std::optional<FaceId> face = FindSystemFace(*twin, style))
-            return ChosenFace{*face, FaceSource::Twin};
-    }
+        return ChosenFace{*face, FaceSource::Installed, twin != *face ? twin : -1};
+    if (twin >= 0) return ChosenFace{twin, FaceSource::Twin};
     if (anyFamily) {
         const FaceId best = BestSystemFace(family, style);
         if (best >= 0) return ChosenFace{best, FaceSource::BestMatch};

@@ -24,7 +24,13 @@ enum class FaceSource : int32_t {
 struct ChosenFace {
     FaceId face = -1;
     FaceSource source = FaceSource::Installed;
+    // For the same font installed: its twin, should the installed copy lack letters the twin has (a TeX
+    // font installed as TrueType with the OT1 letters only); -1 for none.
+    FaceId twin = -1;
 };
+
+// Whether face has a glyph for every character of text that shows (spaces and controls aside).
+bool FaceDrawsAll(FaceId face, std::u16string_view text);
 
 // The face for a selection of family in style; documentFont, when the selection came from a font of the
 // document, lets the last step keep its class. nullopt when none of the steps finds one.

@@ -66,6 +66,7 @@ std::optional<SelectedFonts> SelectFonts(const FontRegistry& fonts, QPDF* pdf, c
     if (!chosen) return std::nullopt;
     selected.face = chosen->face;
     selected.faceSource = static_cast<int32_t>(chosen->source);
+    selected.twinFace = chosen->twin;
     return selected;
 }
 
@@ -77,8 +78,18 @@ FaceId ResolvedFace(TextWriteState& state) {
             selection.family, selection.style, selection.anyFamily, selection.documentFont.get());
         state.face = chosen ? chosen->face : -1;
         state.faceSource = chosen ? static_cast<int32_t>(chosen->source) : 0;
+        state.twinFace = chosen ? chosen->twin : -1;
     }
     return state.face;
+}
+
+FaceId FaceForText(TextWriteState& state, std::u16string_view text, int32_t* faceSource) {
+    const FaceId face = ResolvedFace(state);
+    if (faceSource != nullptr) *faceSource = state.faceSource;
+    if (face < 0 || state.twinFace < 0 || FaceDrawsAll(face, text) || !FaceDrawsAll(state.twinFace, text))
+        return face;
+    if (faceSource != nullptr) *faceSource = static_cast<int32_t>(FaceSource::Twin);
+    return state.twinFace;
 }
 
 bool HasFace(const TextWriteState& state) {
@@ -95,8 +106,9 @@ std::optional<DocumentFontRun> DocumentRunFor(TextWriteState& state, std::u16str
 double WrittenTextWidth(TextWriteState& state, std::u16string_view text, const KerningContext& kerning) {
     if (std::optional<DocumentFontRun> run = DocumentRunFor(state, text, kerning))
         return DocumentRunWidth(*run, state.fontSize, state.spacing);
-    if (ResolvedFace(state) < 0) return 0;
-    return WrittenWidth(state.face, text, state.fontSize, state.spacing, kerning.kern);
+    const FaceId face = FaceForText(state, text);
+    if (face < 0) return 0;
+    return WrittenWidth(face, text, state.fontSize, state.spacing, kerning.kern);
 }
 
 }  // namespace pdfengine

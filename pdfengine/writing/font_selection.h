@@ -21,8 +21,9 @@ namespace pdfengine {
 class FontRegistry;
 
 struct SelectedFonts {
-    std::vector<DocumentFont> documentFonts;   // see TextWriteState::documentFonts
-    FaceId face = -1;                          // chosen now when the document has no fonts of the family
+    std::vector<DocumentFont> documentFonts;  // see TextWriteState::documentFonts
+    FaceId face = -1;                         // chosen now when the document has no fonts of the family
+    FaceId twinFace = -1;
     std::optional<FaceSelection> pendingFace;  // else chosen when text needs it
     int32_t faceSource = 0;
 };
@@ -37,6 +38,9 @@ std::optional<SelectedFonts> SelectFonts(const FontRegistry& fonts, QPDF* pdf, c
 
 // The system face of the state's selection, chosen on first need; -1 when there is none.
 FaceId ResolvedFace(TextWriteState& state);
+// The system face that draws text whole: the resolved face, or its design twin when only the twin has
+// every letter of text; -1 when there is none. faceSource, when given, receives how it was found.
+FaceId FaceForText(TextWriteState& state, std::u16string_view text, int32_t* faceSource = nullptr);
 // Whether the state can draw text at all (a document font or a system face, chosen or still to choose).
 bool HasFace(const TextWriteState& state);
 

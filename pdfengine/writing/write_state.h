@@ -58,6 +58,7 @@ struct TextWriteState {
     FaceId face = -1;
     std::optional<FaceSelection> pendingFace;  // set: face is chosen for it on first need
     int32_t faceSource = 0;                    // how face was found (a FaceSource)
+    FaceId twinFace = -1;                      // face's design twin when face is the same font installed
     double fontSize = 10.0;
     int32_t fillSpace = 0;
     uint32_t fillColor = 0;
