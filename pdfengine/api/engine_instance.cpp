@@ -37,6 +37,8 @@ EngineInstance::~EngineInstance() {
 
 void EngineInstance::ReleaseDocument() {
     contents_.clear();
+    contentCache_.Clear();
+    contentStorage_.reset();
     templatesByHandle_.clear();
     links_.reset();
     fonts_.UseWrittenFonts(nullptr);
@@ -53,6 +55,7 @@ void EngineInstance::UseDocument(std::unique_ptr<LoadedDocument> document) {
     ReleaseDocument();
     output_ = std::move(output);
     embedded_ = std::make_unique<EmbeddedFonts>(document->Pdf());
+    contentStorage_ = std::make_unique<ContentStorage>(document->Pdf());
     fonts_.UseWrittenFonts(embedded_.get());
     document_ = std::move(document);
 }
@@ -120,7 +123,9 @@ bool EngineInstance::CloseFile() {
     const std::string target = output_->Target().string();
     bool written = false;
     try {
-        if (!CloseContents(true)) {
+        const bool stored = CloseContents(true);
+        contentStorage_->Finish();
+        if (!stored) {
             Fail(target + ": a changed page or template could not be stored");
         } else if (!embedded_->Finalize()) {
             Fail(target + ": the fonts of the new text could not be embedded");
@@ -155,8 +160,9 @@ bool EngineInstance::EditPage(int32_t page) {
     if (!contents_.empty()) CloseContents(true);
     writeState_.spacing = {};  // no record of the new content read yet
     writtenFonts_.clear();
-    auto editor = std::make_unique<ContentEditor>(document_->Pdf(), pages[static_cast<std::size_t>(page - 1)],
-                                                  true, fonts_, *embedded_);
+    auto editor =
+        std::make_unique<ContentEditor>(document_->Pdf(), pages[static_cast<std::size_t>(page - 1)], true,
+                                        fonts_, *embedded_, &contentCache_, contentStorage_.get());
     contents_.push_back({std::move(editor), -1});
     return true;
 }
@@ -211,7 +217,8 @@ bool EngineInstance::PushTemplate(QPDFObjectHandle form) {
         return false;
     }
     writeState_.spacing = {};  // no record of the new content read yet
-    auto editor = std::make_unique<ContentEditor>(document_->Pdf(), form, false, fonts_, *embedded_);
+    auto editor = std::make_unique<ContentEditor>(document_->Pdf(), form, false, fonts_, *embedded_,
+                                                  &contentCache_, contentStorage_.get());
     contents_.push_back({std::move(editor), form.getObjectID()});
     return true;
 }

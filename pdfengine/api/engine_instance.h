@@ -112,6 +112,8 @@ class EngineInstance {
     std::unique_ptr<EmbeddedFonts> embedded_;
     std::optional<LinkAnnotations> links_;
     std::unordered_map<int32_t, QPDFObjectHandle> templatesByHandle_;
+    ContentCache contentCache_;  // what the document's contents read as, kept across pages and templates
+    std::unique_ptr<ContentStorage> contentStorage_;  // where rewritten contents of the document go
     std::vector<OpenContentEntry> contents_;
 };
 

@@ -3,5 +3,7 @@
 // headers of this folder are its own.
 #pragma once
 
+#include "pdfengine/content/content_cache.h"
 #include "pdfengine/content/content_editor.h"
 #include "pdfengine/content/content_resources.h"
+#include "pdfengine/content/content_storage.h"

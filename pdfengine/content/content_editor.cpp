@@ -6,75 +6,186 @@
 #include <new>
 #include <optional>
 
+#include "pdfengine/content/content_cache.h"
 #include "pdfengine/content/content_interpreter.h"
 #include "pdfengine/content/content_operators.h"
 #include "pdfengine/content/content_resources.h"
 #include "pdfengine/content/content_splice.h"
+#include "pdfengine/content/content_storage.h"
 #include "pdfengine/content/graphics_state.h"
 #include "pdfengine/content/replaced_text.h"
+#include "pdfengine/limits.h"
 #include "platform/text_encoding.h"
 
 namespace pdfengine {
 
 struct ContentEditor::Impl {
-    Impl(QPDF& pdf, QPDFObjectHandle owner, bool isPage, FontProvider& fonts, EmbeddedFonts& embedded)
-        : pdf(pdf), owner(owner), isPage(isPage), fonts(fonts), embedded(embedded) {}
+    Impl(QPDF& pdf, QPDFObjectHandle owner, bool isPage, FontProvider& fonts, EmbeddedFonts& embedded,
+         ContentCache* cache, ContentStorage* storage)
+        : pdf(pdf),
+          owner(owner),
+          isPage(isPage),
+          fonts(fonts),
+          embedded(embedded),
+          cache(owner.isIndirect() ? cache : nullptr),
+          storage(storage) {}
 
-    // Reads the content once; the records stay until a flush changes the content.
+    const InterpretedContent& Content() const { return read->content; }
+
+    ContentBytes ReadBytes() const { return isPage ? ReadPageContent(owner) : ReadFormContent(owner); }
+
+    // Reads the content once: what an earlier editor of the same page or template read stays valid until a
+    // flush changes the content.
     void EnsureRead() {
         if (read) return;
-        bytes = isPage ? ReadPageContent(owner) : ReadFormContent(owner);
-        content = InterpretContent(bytes.data, ContentResources(owner, isPage), fonts);
-        read = true;
+        if (cache) {
+            version = cache->Version(owner.getObjGen());
+            read = cache->Find(owner.getObjGen());
+        }
+        if (read) return;
+        auto fresh = std::make_shared<ReadContent>();
+        fresh->bytes = ReadBytes();
+        fresh->content = InterpretContent(fresh->bytes.data, ContentResources(owner, isPage), fonts);
+        read = fresh;
+        if (cache) cache->Store(owner.getObjGen(), read);
     }
 
     std::vector<ReplacedLine> ReplacedLines() const {
         std::vector<RemovedText> removed;
-        for (const auto& [index, cut] : removals) removed.push_back({&content.records[index], cut});
+        for (const auto& [index, cut] : removals)
+            removed.push_back(RemovedTextOf(read->bytes.data, Content(), Content().records[index], cut));
         return FindReplacedLines(removed, writtenSpans);
     }
 
-    std::string FlushedContent(const std::vector<ReplacedLine>& replaced) const {
-        std::vector<Splice> splices = FollowRules(bytes.data, replaced);
+    // The content with removals and written text: the original operators wrapped in q ... Q (removed ones
+    // spliced out, rules under replaced text following it), then the written text. Notes where each change
+    // landed for ReadAfterFlush.
+    std::string FlushedContent(const std::vector<ReplacedLine>& replaced) {
+        const std::string& original = read->bytes.data;
+        const InterpretedContent& content = Content();
+        std::vector<Splice> splices = FollowRules(original, replaced);
+        changes.clear();
+        for (const Splice& splice : splices)
+            changes.push_back({splice.start, splice.end, splice.bytes.size(), 0, kNoRecord});
         for (const auto& [index, cut] : removals) {
             const TextRecord& record = content.records[index];
-            splices.push_back({record.start, record.end, RemovalReplacement(record, cut)});
+            Replacement replacement = RemovalReplacement(original, content, record, cut);
+            changes.push_back(
+                {record.start, record.end, replacement.bytes.size(), replacement.showStart, index});
+            splices.push_back({record.start, record.end, std::move(replacement.bytes)});
         }
         // A Q with nothing to restore is ignored by viewers; inside our q ... Q it would end our
         // wrapping early, so it goes.
-        for (const auto& [start, end] : content.unmatchedRestores) splices.push_back({start, end, {}});
-
+        for (const auto& [start, end] : content.unmatchedRestores) {
+            changes.push_back({start, end, 0, 0, kNoRecord});
+            splices.push_back({start, end, {}});
+        }
+        std::sort(changes.begin(), changes.end(),
+                  [](const Change& x, const Change& y) { return x.start < y.start; });
+        std::vector<size_t> placed;
         std::string out = "q\n";
-        out += ApplySplices(bytes.data, content.lastOperatorEnd, std::move(splices));
+        out += ApplySplices(original, content.lastOperatorEnd, std::move(splices), &placed);
+        for (size_t i = 0; i < changes.size(); ++i)
+            changes[i].placedAt = placed[i] == std::string::npos ? placed[i] : placed[i] + kWrapperBytes;
         out += '\n';
         if (content.endsInTextObject) out += "ET\n";
         for (int i = 0; i < content.openSaves; ++i) out += "Q ";
         out += "Q\n";
+        writtenAt = out.size();
         out += written;
         return out;
     }
+
+    // What the flushed content reads as, without reading it all again: the records of untouched operators
+    // stay (moved to their new place), the replacements of removed ones and the written text are read in
+    // the state they stand in. Null when that cannot be told this way (the content saves too many states
+    // at once to be sure of the wrapping's effect).
+    std::shared_ptr<ReadContent> ReadAfterFlush(const std::string& flushed) const {
+        const InterpretedContent& old = Content();
+        if (old.deepestSave + 1 >= kMaxSavedStates) return nullptr;
+        auto out = std::make_shared<ReadContent>();
+        InterpretedContent& now = out->content;
+        now.fontNames = old.fontNames;
+        now.fonts = old.fonts;
+        now.templates = old.templates;
+        now.deepestSave = old.deepestSave + 1;
+        now.records.reserve(old.records.size() + removals.size());
+        // The pieces and characters of the kept records stay where they are; those of removed records are
+        // left behind unused.
+        now.pieces = old.pieces;
+        now.texts = old.texts;
+        const QPDFObjectHandle resources = ContentResources(owner, isPage);
+
+        size_t change = 0;
+        long long shift = kWrapperBytes;  // where the bytes of the original now are, relative to before
+        for (size_t i = 0; i < old.records.size(); ++i) {
+            const TextRecord& record = old.records[i];
+            for (; change < changes.size() && changes[change].end <= record.start; ++change) {
+                const Change& c = changes[change];
+                if (c.placedAt != std::string::npos)
+                    shift += static_cast<long long>(c.length + 2) - static_cast<long long>(c.end - c.start);
+            }
+            if (change < changes.size() && changes[change].record == i) {
+                const Change& c = changes[change];
+                if (c.placedAt == std::string::npos) return nullptr;  // cannot happen: records do not overlap
+                InterpretMore(flushed, c.placedAt + c.showStart, c.placedAt + c.length, resources, fonts, now,
+                              &record, &old);
+                continue;
+            }
+            TextRecord& moved = now.records.emplace_back(record);
+            moved.start = static_cast<size_t>(static_cast<long long>(record.start) + shift);
+            moved.end = static_cast<size_t>(static_cast<long long>(record.end) + shift);
+        }
+        if (writtenAt < flushed.size()) {
+            const ParseSummary summary =
+                InterpretMore(flushed, writtenAt, flushed.size(), resources, fonts, now);
+            if (!summary.complete) return nullptr;
+            now.lastOperatorEnd = summary.lastOperatorEnd;
+        }
+        if (now.lastOperatorEnd == 0) now.lastOperatorEnd = writtenAt - 1;  // the last Q of the wrapping
+        out->bytes.data = flushed;
+        return out;
+    }
+
+    // "q\n" before the original bytes.
+    static constexpr size_t kWrapperBytes = 2;
+    static constexpr size_t kNoRecord = static_cast<size_t>(-1);
+
+    // One splice of the last flush: the original range, and where its bytes went.
+    struct Change {
+        size_t start = 0;
+        size_t end = 0;
+        size_t length = 0;     // of the new bytes
+        size_t showStart = 0;  // of the operators showing the kept strings, in the new bytes
+        size_t record = kNoRecord;
+        size_t placedAt = std::string::npos;
+    };
 
     QPDF& pdf;
     QPDFObjectHandle owner;
     bool isPage;
     FontProvider& fonts;
     EmbeddedFonts& embedded;
+    ContentCache* cache;      // null: what is read stays with this editor
+    ContentStorage* storage;  // null: a flush stores and compresses for itself
 
-    bool read = false;
-    ContentBytes bytes;
-    InterpretedContent content;
-    size_t next = 0;                 // index of the record the next read delivers
-    std::optional<size_t> current;   // the record last delivered
-    std::map<size_t, int> removals;  // record index -> first removed piece
-    std::string written;             // operators of the written text
+    std::shared_ptr<const ReadContent> read;
+    std::uint64_t version = 0;         // of the content in the cache when it was read
+    size_t next = 0;                   // index of the record the next read delivers
+    std::optional<size_t> current;     // the record last delivered
+    std::vector<TPDFPiece> delivered;  // the pieces of the record last delivered
+    std::map<size_t, int> removals;    // record index -> first removed piece
+    std::string written;               // operators of the written text
     std::vector<WrittenSpan> writtenSpans;
     std::optional<ContentFontNames> fontNames;
     mutable std::map<int32_t, KerningEvidence> kerning;  // by font handle, gathered on first need
+    std::vector<Change> changes;
+    size_t writtenAt = 0;
 };
 
 ContentEditor::ContentEditor(QPDF& pdf, QPDFObjectHandle owner, bool isPage, FontProvider& fonts,
-                             EmbeddedFonts& embedded)
-    : impl_(std::make_unique<Impl>(pdf, owner, isPage, fonts, embedded)) {}
+                             EmbeddedFonts& embedded, ContentCache* cache, ContentStorage* storage)
+    : impl_(std::make_unique<Impl>(pdf, owner, isPage, fonts, embedded, cache, storage)) {}
 
 ContentEditor::~ContentEditor() = default;
 
@@ -92,16 +203,25 @@ bool ContentEditor::InitStack(TPDFStack& stack) {
 
 bool ContentEditor::NextRecord(TPDFStack& stack) {
     Impl& d = *impl_;
-    if (!d.read || d.next >= d.content.records.size()) {
+    if (!d.read || d.next >= d.Content().records.size()) {
         if (d.next == 0) stack.TextPresent = 0;
         d.current.reset();
         return false;
     }
-    TextRecord& record = d.content.records[d.next];
-    for (size_t i = 0; i < record.pieces.size(); ++i)
-        record.pieces[i].Text = reinterpret_cast<const uint16_t*>(record.texts[i].data());
+    const InterpretedContent& content = d.Content();
+    const TextRecord& record = content.records[d.next];
+    const size_t pieceCount = static_cast<size_t>(record.stack.PieceCount);
+    d.delivered.resize(pieceCount);
+    for (size_t i = 0; i < pieceCount; ++i) {
+        const RecordPiece& piece = content.Piece(record, i);
+        TPDFPiece& out = d.delivered[i];
+        out.Advance = static_cast<float>(piece.advance);
+        out.Width = static_cast<float>(piece.width);
+        out.Length = static_cast<int32_t>(piece.textLength);
+        out.Text = reinterpret_cast<const uint16_t*>(content.texts.data() + piece.textStart);
+    }
     stack = record.stack;
-    stack.Pieces = record.pieces.empty() ? nullptr : record.pieces.data();
+    stack.Pieces = pieceCount == 0 ? nullptr : d.delivered.data();
     stack.CutAtPiece = 0;
     d.current = d.next++;
     return true;
@@ -110,7 +230,7 @@ bool ContentEditor::NextRecord(TPDFStack& stack) {
 TextSpacing ContentEditor::CurrentSpacing() const {
     const Impl& d = *impl_;
     if (!d.current) return {};
-    const TextRecord& record = d.content.records[*d.current];
+    const TextRecord& record = d.Content().records[*d.current];
     // A spacing no viewer could lay out (infinite, not a number) would make measuring and drawing disagree.
     auto finite = [](double value) { return std::isfinite(value) ? value : 0.0; };
     return {finite(record.charSpacing), finite(record.wordSpacing)};
@@ -119,20 +239,22 @@ TextSpacing ContentEditor::CurrentSpacing() const {
 namespace {
 
 // The commonest word gap of a record (rounded to 1/1000 em, the smaller of equally common ones), 0 without.
-double WordGapOf(const TextRecord& record) {
-    if (!(record.fontSize > 0) || !std::isfinite(record.fontSize)) return 0;
+double WordGapOf(const InterpretedContent& content, const TextRecord& record) {
+    const double fontSize = record.stack.FontSize;
+    if (!(fontSize > 0) || !std::isfinite(fontSize)) return 0;
     std::map<long, int> counts;
     const double halfSpace = record.stack.SpaceWidth / 2.0;
     // Only displacements between two words count: not the one a removal leaves in place of the glyphs,
     // nor a move to another column.
     constexpr double kWidestGap = 2.0;  // em
     bool textBefore = false;
-    for (size_t i = 0; i < record.pieceAdvance.size() && i < record.texts.size(); ++i) {
-        const double gap = -record.pieceAdvance[i] / record.fontSize;
-        if (textBefore && !record.texts[i].empty() && -record.pieceAdvance[i] > halfSpace &&
-            std::isfinite(gap) && gap < kWidestGap)
+    for (size_t i = 0; i < static_cast<size_t>(record.stack.PieceCount); ++i) {
+        const double advance = content.Piece(record, i).advance;
+        const bool hasText = content.Piece(record, i).textLength > 0;
+        const double gap = -advance / fontSize;
+        if (textBefore && hasText && -advance > halfSpace && std::isfinite(gap) && gap < kWidestGap)
             ++counts[std::lround(gap * 1000.0)];
-        textBefore = textBefore || !record.texts[i].empty();
+        textBefore = textBefore || hasText;
     }
     long best = 0;
     int bestCount = 0;
@@ -150,11 +272,11 @@ double WordGapOf(const TextRecord& record) {
 namespace {
 
 // The last and the first code point of a piece text; nullopt for an empty one.
-std::optional<char32_t> LastCharacter(const std::u16string& text) {
+std::optional<char32_t> LastCharacter(std::u16string_view text) {
     if (text.empty()) return std::nullopt;
     return DecodeUtf16(text).back().codePoint;
 }
-std::optional<char32_t> FirstCharacter(const std::u16string& text) {
+std::optional<char32_t> FirstCharacter(std::u16string_view text) {
     if (text.empty()) return std::nullopt;
     return DecodeUtf16(text).front().codePoint;
 }
@@ -176,15 +298,16 @@ void NoteKern(KerningSightings& sightings, char32_t left, char32_t right, double
 }
 
 // The kerning a record shows: inside its pieces and between them.
-void GatherRecordKerning(const TextRecord& record, KerningSightings& evidence) {
+void GatherRecordKerning(const InterpretedContent& content, const TextRecord& record,
+                         KerningSightings& evidence) {
     const double halfSpace = record.stack.SpaceWidth / 2.0;
     std::optional<char32_t> previous;
-    for (size_t i = 0; i < record.texts.size() && i < record.pieceAdvance.size(); ++i) {
-        const std::vector<Utf16Character> characters = DecodeUtf16(record.texts[i]);
+    for (size_t i = 0; i < static_cast<size_t>(record.stack.PieceCount); ++i) {
+        const std::vector<Utf16Character> characters = DecodeUtf16(content.PieceText(record, i));
         if (characters.empty()) continue;
-        const double advance = record.pieceAdvance[i];
+        const double advance = content.Piece(record, i).advance;
         if (previous && std::fabs(advance) < halfSpace)
-            NoteKern(evidence, *previous, characters.front().codePoint, -advance / record.fontSize);
+            NoteKern(evidence, *previous, characters.front().codePoint, -advance / record.stack.FontSize);
         for (size_t k = 1; k < characters.size(); ++k)
             NoteKern(evidence, characters[k - 1].codePoint, characters[k].codePoint, 0);
         previous = characters.back().codePoint;
@@ -193,12 +316,14 @@ void GatherRecordKerning(const TextRecord& record, KerningSightings& evidence) {
 
 // The kerning between two records of one font that follow each other on one baseline: where the second
 // starts against where the first ended, when that is less than half a space.
-void GatherGapKerning(const TextRecord& first, const TextRecord& second, KerningSightings& evidence) {
+void GatherGapKerning(const InterpretedContent& content, const TextRecord& first, const TextRecord& second,
+                      KerningSightings& evidence) {
+    const size_t firstPieces = static_cast<size_t>(first.stack.PieceCount);
     const std::optional<char32_t> left =
-        first.texts.empty() ? std::nullopt : LastCharacter(first.texts.back());
+        firstPieces == 0 ? std::nullopt : LastCharacter(content.PieceText(first, firstPieces - 1));
     const std::optional<char32_t> right =
-        second.texts.empty() ? std::nullopt : FirstCharacter(second.texts.front());
-    if (!left || !right || second.pieceAdvance.empty() || second.pieceAdvance.front() != 0) return;
+        second.stack.PieceCount == 0 ? std::nullopt : FirstCharacter(content.PieceText(second, 0));
+    if (!left || !right || second.stack.PieceCount == 0 || content.Piece(second, 0).advance != 0) return;
     const Matrix a = Concat(first.stack.TextMatrix, first.stack.CTM);
     const Matrix b = Concat(second.stack.TextMatrix, second.stack.CTM);
     const double scale = std::hypot(a.a, a.b);
@@ -210,8 +335,8 @@ void GatherGapKerning(const TextRecord& first, const TextRecord& second, Kerning
     // Along the baseline and across it, in page units.
     const double along = ((b.x - endX) * a.a + (b.y - endY) * a.b) / scale;
     const double across = (-(b.x - endX) * a.b + (b.y - endY) * a.a) / scale;
-    if (std::fabs(across) > 0.01 * scale * first.fontSize) return;
-    const double em = scale * first.fontSize;
+    if (std::fabs(across) > 0.01 * scale * first.stack.FontSize) return;
+    const double em = scale * first.stack.FontSize;
     if (std::fabs(along) < scale * first.stack.SpaceWidth / 2.0)
         NoteKern(evidence, *left, *right, along / em);
 }
@@ -222,17 +347,18 @@ const ContentEditor::KerningEvidence& ContentEditor::CurrentKerning() const {
     static const KerningEvidence kNone;
     const Impl& d = *impl_;
     if (!d.current) return kNone;
-    const int32_t handle = d.content.records[*d.current].stack.FontHandle;
+    const InterpretedContent& content = d.Content();
+    const int32_t handle = content.records[*d.current].stack.FontHandle;
     if (auto found = d.kerning.find(handle); found != d.kerning.end()) return found->second;
     KerningSightings sightings;
     const TextRecord* previous = nullptr;
-    for (const TextRecord& record : d.content.records) {
-        if (record.stack.FontHandle != handle || !(record.fontSize > 0)) {
+    for (const TextRecord& record : content.records) {
+        if (record.stack.FontHandle != handle || !(record.stack.FontSize > 0)) {
             previous = nullptr;
             continue;
         }
-        GatherRecordKerning(record, sightings);
-        if (previous) GatherGapKerning(*previous, record, sightings);
+        GatherRecordKerning(content, record, sightings);
+        if (previous) GatherGapKerning(content, *previous, record, sightings);
         previous = &record;
     }
     // The mean of a pair's sightings: producers that round each glyph's position (office suites) scatter
@@ -249,14 +375,14 @@ const ContentEditor::KerningEvidence& ContentEditor::CurrentKerning() const {
 double ContentEditor::CurrentWordGap() const {
     const Impl& d = *impl_;
     if (!d.current) return 0;
-    const std::vector<TextRecord>& records = d.content.records;
+    const std::vector<TextRecord>& records = d.Content().records;
     const TextRecord& current = records[*d.current];
     // A line broken into several records (a font change, a link) still has one word gap.
     constexpr size_t kRecordsLookedBack = 64;
     for (size_t back = 0; back <= std::min(*d.current, kRecordsLookedBack); ++back) {
         const TextRecord& record = records[*d.current - back];
         if (record.stack.FontHandle != current.stack.FontHandle) continue;
-        if (const double gap = WordGapOf(record); gap > 0) return gap;
+        if (const double gap = WordGapOf(d.Content(), record); gap > 0) return gap;
     }
     return 0;
 }
@@ -266,10 +392,10 @@ bool ContentEditor::ReadWhole(std::string* reason) {
     std::string why;
     try {
         d.EnsureRead();
-        if (d.bytes.incomplete) {
+        if (d.read->bytes.incomplete) {
             why = "its data could not be decoded whole (more than " + std::to_string(kMaxContentBytes >> 20) +
                   " MiB, out of memory, or a filter that cannot be decoded)";
-        } else if (!d.content.complete) {
+        } else if (!d.Content().complete) {
             why = "its operators could not be read whole (more than " + std::to_string(kMaxContentOperators) +
                   ", out of memory, or damaged)";
         }
@@ -287,15 +413,16 @@ const std::vector<QPDFObjectHandle>& ContentEditor::Templates() {
         impl_->EnsureRead();
     } catch (const std::exception&) {
     }
-    return impl_->content.templates;
+    static const std::vector<QPDFObjectHandle> none;
+    return impl_->read ? impl_->Content().templates : none;
 }
 
 bool ContentEditor::RemoveCurrent(int32_t cutAtPiece) {
     Impl& d = *impl_;
     if (!d.current) return false;
-    const TextRecord& record = d.content.records[*d.current];
+    const TextRecord& record = d.Content().records[*d.current];
     const int cut = std::max(cutAtPiece, 0);
-    if (static_cast<size_t>(cut) >= record.pieces.size()) return true;  // nothing from there on
+    if (cut >= record.stack.PieceCount) return true;  // nothing from there on
     auto [entry, added] = d.removals.emplace(*d.current, cut);
     if (!added) entry->second = std::min(entry->second, cut);
     return true;
@@ -304,8 +431,10 @@ bool ContentEditor::RemoveCurrent(int32_t cutAtPiece) {
 bool ContentEditor::CurrentRecordHolds(std::u16string_view text) const {
     const Impl& d = *impl_;
     if (!d.current || text.empty()) return false;
-    for (const std::u16string& piece : d.content.records[*d.current].texts) {
-        if (piece.find(text) != std::u16string::npos) return true;
+    const InterpretedContent& content = d.Content();
+    const TextRecord& record = content.records[*d.current];
+    for (size_t i = 0; i < static_cast<size_t>(record.stack.PieceCount); ++i) {
+        if (content.PieceText(record, i).find(text) != std::u16string_view::npos) return true;
     }
     return false;
 }
@@ -366,31 +495,51 @@ void ContentEditor::NoteWritten(const Matrix& m, std::u16string_view text, doubl
 bool ContentEditor::Flush() {
     Impl& d = *impl_;
     if (d.removals.empty() && d.written.empty()) return true;
+    std::shared_ptr<const ReadContent> after;
     try {
         d.EnsureRead();
         // Rewriting a content we could not read whole (undecodable, or past our bounds) would lose or
         // unbalance its unread part.
-        if (d.bytes.incomplete || !d.content.complete) return false;
+        if (d.read->bytes.incomplete || !d.Content().complete) return false;
+        // Only a template open inside itself, and changed there, changes under an open content: what was
+        // read of it no longer describes it.
+        if (d.cache && d.cache->Version(d.owner.getObjGen()) != d.version) return false;
         const std::vector<ReplacedLine> replaced = d.ReplacedLines();
         const std::string content = d.FlushedContent(replaced);
-        if (d.isPage) {
-            // One new stream of the page's own: a content stream shared with another page stays as it is.
-            d.owner.replaceKey("/Contents", QPDFObjectHandle::newStream(&d.pdf, content));
+        if (d.storage) {
+            d.storage->Store(d.owner, d.isPage, content);
         } else {
-            // A form changes in place: its dictionary (/BBox, /Matrix, /Resources...) stays.
-            d.owner.replaceStreamData(content, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+            ContentStorage storage(d.pdf);
+            storage.Store(d.owner, d.isPage, content);
+            storage.Finish();
+        }
+        if (d.cache) {
+            d.cache->NoteChange(d.owner.getObjGen());
+            d.version = d.cache->Version(d.owner.getObjGen());
         }
         if (d.fontNames) d.fontNames->Install();
         if (d.isPage) FollowLinks(d.owner, replaced);
+        try {
+            after = d.ReadAfterFlush(content);
+        } catch (const std::exception&) {
+            after.reset();  // read again when next asked for
+        }
     } catch (const std::exception&) {
         return false;
     }
+    if (d.cache) {
+        if (after) {
+            d.cache->Store(d.owner.getObjGen(), after);
+        } else {
+            d.cache->Forget(d.owner.getObjGen());
+        }
+    }
+    d.read = after;
     d.removals.clear();
     d.written.clear();
     d.writtenSpans.clear();
     d.fontNames.reset();
     d.kerning.clear();
-    d.read = false;
     d.current.reset();
     d.next = 0;
     return true;

@@ -19,11 +19,16 @@
 
 namespace pdfengine {
 
+class ContentCache;
+class ContentStorage;
+
 class ContentEditor {
   public:
-    // owner is a page object (isPage) or a form XObject stream.
+    // owner is a page object (isPage) or a form XObject stream. cache: what the document's contents read
+    // as, and storage: where rewritten contents go, both shared by the editors of one document (null:
+    // this editor reads, and stores, for itself).
     ContentEditor(QPDF& pdf, QPDFObjectHandle owner, bool isPage, FontProvider& fonts,
-                  EmbeddedFonts& embedded);
+                  EmbeddedFonts& embedded, ContentCache* cache = nullptr, ContentStorage* storage = nullptr);
     ~ContentEditor();
     ContentEditor(const ContentEditor&) = delete;
     ContentEditor& operator=(const ContentEditor&) = delete;

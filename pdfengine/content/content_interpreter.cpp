@@ -1,5 +1,7 @@
 #include "pdfengine/content/content_interpreter.h"
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <new>
 #include <set>
@@ -96,9 +98,30 @@ using Kind = ContentOperand::Kind;
 
 class Interpreter : public ContentOperatorSink {
   public:
-    Interpreter(const std::string& data, QPDFObjectHandle resources, FontProvider& fonts,
-                InterpretedContent& out)
-        : data_(data), resources_(resources), fonts_(fonts), out_(out) {}
+    // offset: where the bytes read start in the content the records refer to.
+    Interpreter(QPDFObjectHandle resources, FontProvider& fonts, InterpretedContent& out, size_t offset = 0)
+        : resources_(resources), fonts_(fonts), out_(out), offset_(offset) {}
+
+    // Starts in the state a text-showing operator of content found (inside its text object), so that
+    // operators put in its place read as they would there.
+    void StartAt(const InterpretedContent& content, const TextRecord& record) {
+        const TPDFStack& s = record.stack;
+        state_.ctm = s.CTM;
+        state_.fill.colour = ReportedColour{s.FillColorSpace, s.FillColor};
+        state_.stroke.colour = ReportedColour{s.StrokeColorSpace, s.StrokeColor};
+        TextState& text = state_.text;
+        text.charSpacing = record.charSpacing;
+        text.wordSpacing = record.wordSpacing;
+        text.horizontalScale = record.horizontalScale;
+        text.fontSize = s.FontSize;
+        text.rise = record.rise;
+        text.renderMode = s.DrawMode;
+        text.font.font = content.fonts[record.font];
+        text.font.handle = s.FontHandle;
+        text.font.resourceName = content.fontNames[record.fontName];
+        textMatrix_ = lineMatrix_ = record.textMatrix;
+        inText_ = true;
+    }
 
     void Operator(const ContentOperator& op) override {
         const auto& table = OperatorTable();
@@ -117,6 +140,9 @@ class Interpreter : public ContentOperatorSink {
         out_.openSaves = static_cast<int>(saved_.size() + overflowSaves_);
         out_.endsInTextObject = inText_;
     }
+
+    // The most graphics states saved at once.
+    size_t DeepestSave() const { return deepestSave_; }
 
   private:
     // The last n operands, as a viewer takes them; null when there are fewer.
@@ -138,11 +164,11 @@ class Interpreter : public ContentOperatorSink {
             if (operand.kind == Kind::Number) out.push_back(operand.number);
         return out;
     }
-    QPDFObjectHandle Resource(const char* category, const std::string& name) {
+    QPDFObjectHandle Resource(const char* category, std::string_view name) {
         if (!resources_.isDictionary()) return QPDFObjectHandle::newNull();
         QPDFObjectHandle dict = resources_.getKey(category);
         if (!dict.isDictionary()) return QPDFObjectHandle::newNull();
-        return dict.getKey(name);
+        return dict.getKey(std::string(name));
     }
 
     void Run(Op code, const ContentOperator& op) {
@@ -155,6 +181,7 @@ class Interpreter : public ContentOperatorSink {
                 } else {
                     ++overflowSaves_;
                 }
+                deepestSave_ = std::max(deepestSave_, saved_.size() + overflowSaves_);
                 break;
             case Op::Restore:
                 if (overflowSaves_ > 0) {
@@ -163,7 +190,7 @@ class Interpreter : public ContentOperatorSink {
                     state_ = std::move(saved_.back());
                     saved_.pop_back();
                 } else {
-                    out_.unmatchedRestores.emplace_back(op.start, op.end);
+                    out_.unmatchedRestores.emplace_back(offset_ + op.start, offset_ + op.end);
                 }
                 break;
             case Op::Concat:
@@ -220,7 +247,8 @@ class Interpreter : public ContentOperatorSink {
             case Op::StrokeSpace:
                 if (const ContentOperand* name = Last(op, 1); name && name->kind == Kind::Name) {
                     PaintState& paint = code == Op::FillSpace ? state_.fill : state_.stroke;
-                    paint.space = ResolveColourSpace(QPDFObjectHandle::newName(name->bytes), resources_);
+                    paint.space =
+                        ResolveColourSpace(QPDFObjectHandle::newName(std::string(name->Bytes())), resources_);
                     paint.colour = InitialColour(*paint.space);
                 }
                 break;
@@ -307,15 +335,15 @@ class Interpreter : public ContentOperatorSink {
     void SetFont(const ContentOperator& op) {
         const ContentOperand* first = Last(op, 2);
         if (!first || first[0].kind != Kind::Name || first[1].kind != Kind::Number) return;
-        state_.text.font = Select(Resource("/Font", first[0].bytes));
-        state_.text.font.resourceName = first[0].bytes;
+        state_.text.font = Select(Resource("/Font", first[0].Bytes()));
+        state_.text.font.resourceName = first[0].Bytes();
         state_.text.fontSize = first[1].number;
     }
 
     void SetExtGState(const ContentOperator& op) {
         const ContentOperand* name = Last(op, 1);
         if (!name || name->kind != Kind::Name) return;
-        QPDFObjectHandle gs = Resource("/ExtGState", name->bytes);
+        QPDFObjectHandle gs = Resource("/ExtGState", name->Bytes());
         if (!gs.isDictionary()) return;
         QPDFObjectHandle font = gs.getKey("/Font");
         if (!font.isArray() || font.getArrayNItems() < 2 || !font.getArrayItem(1).isNumber()) return;
@@ -326,7 +354,7 @@ class Interpreter : public ContentOperatorSink {
     void NoteTemplate(const ContentOperator& op) {
         const ContentOperand* name = Last(op, 1);
         if (!name || name->kind != Kind::Name) return;
-        QPDFObjectHandle xobject = Resource("/XObject", name->bytes);
+        QPDFObjectHandle xobject = Resource("/XObject", name->Bytes());
         if (!IsFormXObject(xobject)) return;
         if (xobject.isIndirect() && !seenTemplates_.insert(xobject.getObjGen()).second) return;
         out_.templates.push_back(xobject);
@@ -341,34 +369,29 @@ class Interpreter : public ContentOperatorSink {
     void Show(const ContentOperator& op, ShowOperator kind) {
         const TextState& text = state_.text;
         const DecodedFont& font = FontOrFallback();
-        TextRecord record;
+        TextRecord& record = out_.records.emplace_back();
         record.op = kind;
-        record.start = op.start;
-        record.end = op.end;
-        record.fontSize = text.fontSize;
+        record.start = offset_ + op.start;
+        record.end = offset_ + op.end;
+        record.textMatrix = textMatrix_;
+        record.rise = text.rise;
+        record.font = FontIndex(text.font.font);
         record.horizontalScale = text.horizontalScale;
         record.charSpacing = text.charSpacing;
         record.wordSpacing = text.wordSpacing;
-        record.fontResourceName = text.font.resourceName;
-        if (kind == ShowOperator::DoubleQuote) {
-            const ContentOperand* first = Last(op, 3);
-            record.wordSpacingOperand = data_.substr(first[0].offset, first[0].length);
-            record.charSpacingOperand = data_.substr(first[1].offset, first[1].length);
-        }
+        record.fontName = FontNameIndex(text.font.resourceName);
+        record.firstPiece = static_cast<uint32_t>(out_.pieces.size());
+
         const ContentOperand& shown = op.operands.back();
         if (kind == ShowOperator::TJ) {
-            for (const ContentOperand& item : shown.Items()) {
-                if (item.kind == Kind::String) record.elements.push_back({true, item.bytes, 0});
-                if (item.kind == Kind::Number) record.elements.push_back({false, {}, item.number});
-            }
+            BuildPieces(shown.Items(), font);
         } else {
-            record.elements.push_back({true, shown.bytes, 0});
+            BuildPieces({&shown, 1}, font);
         }
-        BuildPieces(record, font);
-
+        const size_t pieceCount = out_.pieces.size() - record.firstPiece;
         double total = 0;
-        for (size_t i = 0; i < record.pieces.size(); ++i)
-            total += record.pieceWidth[i] - record.pieceAdvance[i];
+        for (size_t i = record.firstPiece; i < out_.pieces.size(); ++i)
+            total += out_.pieces[i].width - out_.pieces[i].advance;
 
         TPDFStack& s = record.stack;
         s.CTM = state_.ctm;
@@ -380,71 +403,92 @@ class Interpreter : public ContentOperatorSink {
         s.StrokeColorSpace = state_.stroke.colour.space;
         s.StrokeColor = state_.stroke.colour.value;
         s.TextPresent = 1;
-        s.PieceCount = static_cast<int32_t>(record.pieces.size());
+        s.PieceCount = static_cast<int32_t>(pieceCount);
         s.TextWidth = static_cast<float>(total);
         s.FontHandle = text.font.font ? text.font.handle : 0;
         s.SpaceWidth = static_cast<float>(font.SpaceWidth() * text.fontSize);
         s.CutAtPiece = 0;
-        out_.records.push_back(std::move(record));
 
         // The glyphs and adjustments move the text matrix along the baseline; vertical fonts are laid
         // out the same way.
         textMatrix_ = Concat(Translation(total * text.horizontalScale, 0), textMatrix_);
     }
 
-    void BuildPieces(TextRecord& record, const DecodedFont& font) {
+    uint32_t FontIndex(const std::shared_ptr<const DecodedFont>& font) {
+        if (font == out_.fonts[lastFont_]) return lastFont_;
+        auto known = std::find(out_.fonts.begin(), out_.fonts.end(), font);
+        if (known == out_.fonts.end()) known = out_.fonts.insert(known, font);
+        lastFont_ = static_cast<uint32_t>(known - out_.fonts.begin());
+        return lastFont_;
+    }
+
+    uint32_t FontNameIndex(const std::string& name) {
+        if (name == out_.fontNames[lastFontName_]) return lastFontName_;
+        auto known = std::find(out_.fontNames.begin(), out_.fontNames.end(), name);
+        if (known == out_.fontNames.end()) known = out_.fontNames.insert(known, name);
+        lastFontName_ = static_cast<uint32_t>(known - out_.fontNames.begin());
+        return lastFontName_;
+    }
+
+    // The pieces of the shown elements (strings and, in TJ, the adjustments between them): each string
+    // starts a piece whose advance is the sum of the adjustments before it; adjustments after the last
+    // string make a last, empty piece.
+    void BuildPieces(std::span<const ContentOperand> elements, const DecodedFont& font) {
         const TextState& text = state_.text;
         double advance = 0;
-        size_t firstElement = 0;
         bool pendingAdjustment = false;
-        std::vector<std::pair<double, double>> extents;
-        auto addPiece = [&](size_t first, double width, std::u16string chars) {
-            TPDFPiece piece{};
-            piece.Advance = static_cast<float>(advance);
-            piece.Width = static_cast<float>(width);
-            piece.Length = static_cast<int32_t>(chars.size());
-            record.pieces.push_back(piece);
-            record.texts.push_back(std::move(chars));
-            record.pieceFirstElement.push_back(first);
-            record.pieceAdvance.push_back(advance);
-            record.pieceWidth.push_back(width);
-            record.unitExtents.push_back(std::move(extents));
-            extents.clear();
+        auto addPiece = [&](double width, size_t textStart) {
+            RecordPiece& piece = out_.pieces.emplace_back();
+            piece.advance = advance;
+            piece.width = width;
+            piece.textStart = static_cast<uint32_t>(textStart);
+            piece.textLength = static_cast<uint32_t>(out_.texts.size() - textStart);
         };
-        for (size_t i = 0; i < record.elements.size(); ++i) {
-            const ShownElement& element = record.elements[i];
-            if (!element.isString) {
+        for (const ContentOperand& element : elements) {
+            if (element.kind == Kind::Number) {
                 advance += element.number / 1000.0 * text.fontSize;
                 pendingAdjustment = true;
                 continue;
             }
-            glyphs_.clear();
-            font.Decode(element.bytes, glyphs_);
+            if (element.kind != Kind::String) continue;
             double width = 0;
-            std::u16string chars;
-            for (const DecodedGlyph& glyph : glyphs_) {
-                const double start = width;
-                width +=
-                    glyph.width * text.fontSize + text.charSpacing + (glyph.wordSpace ? text.wordSpacing : 0);
-                chars += glyph.text;
-                extents.insert(extents.end(), glyph.text.size(), {start, width});
+            const size_t textStart = out_.texts.size();
+            if (const std::array<ByteGlyph, 256>* table = font.ByteGlyphs()) {
+                for (char c : element.Bytes()) {
+                    const ByteGlyph& glyph = (*table)[static_cast<unsigned char>(c)];
+                    width += glyph.width * text.fontSize + text.charSpacing +
+                             (glyph.wordSpace ? text.wordSpacing : 0);
+                    if (glyph.text.size() == 1) {
+                        out_.texts += glyph.text.front();
+                    } else {
+                        out_.texts += glyph.text;
+                    }
+                }
+            } else {
+                glyphs_.clear();
+                font.Decode(element.Bytes(), glyphs_);
+                for (const DecodedGlyph& glyph : glyphs_) {
+                    width += glyph.width * text.fontSize + text.charSpacing +
+                             (glyph.wordSpace ? text.wordSpacing : 0);
+                    out_.texts += glyph.text;
+                }
             }
-            addPiece(firstElement, width, std::move(chars));
+            addPiece(width, textStart);
             advance = 0;
-            firstElement = i + 1;
             pendingAdjustment = false;
         }
-        if (pendingAdjustment) addPiece(firstElement, 0, {});
+        if (pendingAdjustment) addPiece(0, out_.texts.size());
     }
 
-    const std::string& data_;
     QPDFObjectHandle resources_;
     FontProvider& fonts_;
     InterpretedContent& out_;
+    size_t offset_;
 
     GraphicsState state_;
     std::vector<GraphicsState> saved_;
     size_t overflowSaves_ = 0;
+    size_t deepestSave_ = 0;
     Matrix textMatrix_ = kIdentity;
     Matrix lineMatrix_ = kIdentity;
     bool inText_ = false;
@@ -452,19 +496,119 @@ class Interpreter : public ContentOperatorSink {
     std::shared_ptr<const DecodedFont> fallback_;
     std::set<QPDFObjGen> seenTemplates_;
     std::vector<DecodedGlyph> glyphs_;
+    uint32_t lastFontName_ = 0;
+    uint32_t lastFont_ = 0;
+};
+
+// Collects the operands of the one text-showing operator of a record's bytes.
+class RecordOperandsSink : public ContentOperatorSink {
+  public:
+    RecordOperandsSink(const std::string& data, size_t offset, RecordOperands& out)
+        : data_(data), offset_(offset), out_(out) {}
+    void Operator(const ContentOperator& op) override {
+        if (op.operands.empty()) return;
+        const ContentOperand& shown = op.operands.back();
+        auto add = [&](const ContentOperand& element) {
+            if (element.kind == Kind::String)
+                out_.elements.push_back({true, std::string(element.Bytes()), 0});
+            if (element.kind == Kind::Number) out_.elements.push_back({false, {}, element.number});
+        };
+        if (shown.kind == Kind::Array) {
+            for (const ContentOperand& item : shown.Items()) add(item);
+        } else {
+            add(shown);
+        }
+        if (op.name == "\"" && op.operands.size() >= 3) {
+            const ContentOperand* first = &op.operands[op.operands.size() - 3];
+            out_.wordSpacingOperand = data_.substr(offset_ + first[0].offset, first[0].length);
+            out_.charSpacingOperand = data_.substr(offset_ + first[1].offset, first[1].length);
+        }
+    }
+
+  private:
+    const std::string& data_;
+    size_t offset_;
+    RecordOperands& out_;
 };
 
 }  // namespace
 
+RecordOperands ReadRecordOperands(const std::string& data, const TextRecord& record) {
+    RecordOperands out;
+    // The operator's bytes hold its operands and nothing else, so read alone they give the same tokens.
+    const std::string bytes = data.substr(record.start, record.end - record.start);
+    RecordOperandsSink sink(data, record.start, out);
+    ParseContentOperators(bytes, sink);
+    // Each string starts a piece, whose adjustments begin after the string before it.
+    size_t firstElement = 0;
+    bool pendingAdjustment = false;
+    for (size_t i = 0; i < out.elements.size(); ++i) {
+        if (!out.elements[i].isString) {
+            pendingAdjustment = true;
+            continue;
+        }
+        out.pieceFirstElement.push_back(firstElement);
+        firstElement = i + 1;
+        pendingAdjustment = false;
+    }
+    if (pendingAdjustment) out.pieceFirstElement.push_back(firstElement);
+    return out;
+}
+
+RecordText ReadRecordText(const std::string& data, const InterpretedContent& content,
+                          const TextRecord& record) {
+    RecordText out;
+    const size_t pieceCount = static_cast<size_t>(record.stack.PieceCount);
+    for (size_t i = 0; i < pieceCount; ++i) {
+        out.texts.emplace_back(content.PieceText(record, i));
+        out.pieceAdvance.push_back(content.Piece(record, i).advance);
+        out.pieceWidth.push_back(content.Piece(record, i).width);
+    }
+    // The glyphs' extents, decoded again as the interpreter decoded them.
+    std::shared_ptr<const DecodedFont> font = content.fonts[record.font];
+    if (!font) font = DecodedFont::Load(QPDFObjectHandle::newNull());
+    const double fontSize = record.stack.FontSize;
+    std::vector<DecodedGlyph> glyphs;
+    for (const ShownElement& element : ReadRecordOperands(data, record).elements) {
+        if (!element.isString) continue;
+        glyphs.clear();
+        font->Decode(element.bytes, glyphs);
+        std::vector<std::pair<double, double>>& extents = out.unitExtents.emplace_back();
+        double width = 0;
+        for (const DecodedGlyph& glyph : glyphs) {
+            const double start = width;
+            width += glyph.width * fontSize + record.charSpacing + (glyph.wordSpace ? record.wordSpacing : 0);
+            extents.insert(extents.end(), glyph.text.size(), {start, width});
+        }
+    }
+    // Adjustments after the last string make a last, empty piece.
+    if (out.unitExtents.size() + 1 == pieceCount) out.unitExtents.emplace_back();
+    if (out.unitExtents.size() != pieceCount) out.unitExtents.clear();
+    return out;
+}
+
 InterpretedContent InterpretContent(const std::string& data, QPDFObjectHandle resources,
                                     FontProvider& fonts) {
     InterpretedContent out;
-    Interpreter interpreter(data, resources, fonts, out);
+    Interpreter interpreter(resources, fonts, out);
     const ParseSummary summary = ParseContentOperators(data, interpreter);
     interpreter.Finish();
     out.lastOperatorEnd = summary.lastOperatorEnd;
     out.complete = summary.complete;
+    out.deepestSave = interpreter.DeepestSave();
     return out;
+}
+
+ParseSummary InterpretMore(const std::string& data, std::size_t from, std::size_t to,
+                           QPDFObjectHandle resources, FontProvider& fonts, InterpretedContent& out,
+                           const TextRecord* startAt, const InterpretedContent* startContent) {
+    Interpreter interpreter(resources, fonts, out, from);
+    if (startAt) interpreter.StartAt(*startContent, *startAt);
+    ParseSummary summary = ParseContentOperators(data.substr(from, to - from), interpreter);
+    if (!startAt) interpreter.Finish();
+    if (summary.lastOperatorEnd > 0) summary.lastOperatorEnd += from;
+    out.deepestSave = std::max(out.deepestSave, interpreter.DeepestSave());
+    return summary;
 }
 
 }  // namespace pdfengine

@@ -4,18 +4,74 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "dynapdf/pdf_records.h"
+#include "pdfengine/content/content_operators.h"
 
 namespace pdfengine {
 
 class FontProvider;
+class DecodedFont;
 
 enum class ShowOperator { Tj, TJ, Quote, DoubleQuote };
+
+// One piece of a text record, in double precision (its TPDFPiece gets the same values as floats).
+struct RecordPiece {
+    double advance = 0;      // the adjustments before the string, text-space units
+    double width = 0;        // the string's glyphs
+    uint32_t textStart = 0;  // its characters in InterpretedContent::texts
+    uint32_t textLength = 0;
+};
+
+// One text-showing operator. The records of a content share their pieces and characters; what only a
+// removal needs (the shown strings and adjustments) is read again from the operator's bytes then.
+struct TextRecord {
+    TPDFStack stack{};        // as delivered, except Pieces, which the editor points at the delivered pieces
+    uint32_t firstPiece = 0;  // stack.PieceCount pieces from here in InterpretedContent::pieces
+    ShowOperator op = ShowOperator::Tj;
+    std::size_t start = 0;  // the operator's bytes, operands included
+    std::size_t end = 0;
+    // The state at the operator, as far as operators put in its place need it.
+    Matrix textMatrix{};  // Tm at the start of the string (after the line move of ' and ")
+    double horizontalScale = 1;
+    double charSpacing = 0;  // Tc and Tw at the operator (after the operands of ")
+    double wordSpacing = 0;
+    double rise = 0;
+    uint32_t font = 0;      // in InterpretedContent::fonts
+    uint32_t fontName = 0;  // in InterpretedContent::fontNames; the empty name when the font came from gs
+};
+
+struct InterpretedContent {
+    std::vector<TextRecord> records;
+    std::vector<RecordPiece> pieces;
+    std::u16string texts;
+    std::vector<std::string> fontNames{""};  // resource names the records' fonts were set with
+    // The fonts the records were decoded with; null (the first) when no font was set.
+    std::vector<std::shared_ptr<const DecodedFont>> fonts{nullptr};
+    std::vector<QPDFObjectHandle> templates;  // form XObjects drawn with Do, in order of first use
+    // Q operators with no q to restore (viewers ignore them), as byte ranges.
+    std::vector<std::pair<std::size_t, std::size_t>> unmatchedRestores;
+    int openSaves = 0;              // q left unclosed at the end
+    bool endsInTextObject = false;  // BT without ET at the end
+    std::size_t lastOperatorEnd = 0;
+    bool complete = true;         // every operator was read
+    std::size_t deepestSave = 0;  // the most graphics states saved at once
+
+    const RecordPiece& Piece(const TextRecord& record, std::size_t i) const {
+        return pieces[record.firstPiece + i];
+    }
+    std::u16string_view PieceText(const TextRecord& record, std::size_t i) const {
+        const RecordPiece& piece = Piece(record, i);
+        return std::u16string_view(texts).substr(piece.textStart, piece.textLength);
+    }
+};
 
 // One element of the string or array a text-showing operator shows.
 struct ShownElement {
@@ -24,43 +80,39 @@ struct ShownElement {
     double number = 0;  // a TJ adjustment, thousandths of the font size
 };
 
-struct TextRecord {
-    TPDFStack stack{};  // as delivered, except Pieces, which points into pieces once delivered
-    std::vector<TPDFPiece> pieces;
-    std::vector<std::u16string> texts;  // one per piece
-
-    // What removing the record's glyphs needs.
-    ShowOperator op = ShowOperator::Tj;
-    std::size_t start = 0;  // the operator's bytes, operands included
-    std::size_t end = 0;
-    std::string wordSpacingOperand;  // " : its aw and ac as written
-    std::string charSpacingOperand;
+// What removing some of a record's glyphs needs, read again from the operator's bytes.
+struct RecordOperands {
     std::vector<ShownElement> elements;
     std::vector<std::size_t> pieceFirstElement;  // where each piece's adjustments (or its string) begin
-    std::vector<double> pieceWidth;              // Width and Advance in double precision
-    std::vector<double> pieceAdvance;
-    // Per piece, for each code unit of its text: where the glyph that gave it starts and ends, from the
-    // start of the piece's text (text-space units, before horizontal scaling).
-    std::vector<std::vector<std::pair<double, double>>> unitExtents;
-    double fontSize = 0;
-    double horizontalScale = 1;
-    double charSpacing = 0;  // Tc and Tw at the operator (after the operands of ")
-    double wordSpacing = 0;
-    std::string fontResourceName;  // empty when the font came from gs
+    std::string wordSpacingOperand;              // " : its aw and ac as written
+    std::string charSpacingOperand;
 };
 
-struct InterpretedContent {
-    std::vector<TextRecord> records;
-    std::vector<QPDFObjectHandle> templates;  // form XObjects drawn with Do, in order of first use
-    // Q operators with no q to restore (viewers ignore them), as byte ranges.
-    std::vector<std::pair<std::size_t, std::size_t>> unmatchedRestores;
-    int openSaves = 0;              // q left unclosed at the end
-    bool endsInTextObject = false;  // BT without ET at the end
-    std::size_t lastOperatorEnd = 0;
-    bool complete = true;  // every operator was read
+// data: the bytes the record was read from.
+RecordOperands ReadRecordOperands(const std::string& data, const TextRecord& record);
+
+// A record's pieces as strings, with, for each code unit, where the glyph that gave it starts and ends from
+// the start of the piece's text (text-space units, before horizontal scaling). Read again from the
+// operator's bytes (data, of content) when asked for: only text being replaced needs them.
+struct RecordText {
+    std::vector<std::u16string> texts;
+    std::vector<double> pieceAdvance;
+    std::vector<double> pieceWidth;
+    std::vector<std::vector<std::pair<double, double>>> unitExtents;  // empty when they cannot be told
 };
+RecordText ReadRecordText(const std::string& data, const InterpretedContent& content,
+                          const TextRecord& record);
 
 // resources: the content's resource dictionary (may be null). Never throws for damaged content.
 InterpretedContent InterpretContent(const std::string& data, QPDFObjectHandle resources, FontProvider& fonts);
+
+// Adds to out the records of the operators in data[from, to), read from the content's default state, or
+// from the state at startAt (a record of startContent) as if they stood in its place. Their byte ranges
+// are positions in data. For a start from the default state, out's balance of q/Q and BT/ET is that of
+// these operators. The summary's lastOperatorEnd is a position in data.
+ParseSummary InterpretMore(const std::string& data, std::size_t from, std::size_t to,
+                           QPDFObjectHandle resources, FontProvider& fonts, InterpretedContent& out,
+                           const TextRecord* startAt = nullptr,
+                           const InterpretedContent* startContent = nullptr);
 
 }  // namespace pdfengine

@@ -43,6 +43,8 @@ class ContentLexer {
     // The value of the last String (its bytes, escapes resolved) or Name (with its slash, # escapes
     // resolved; a stray # becomes a zero byte, as qpdf keeps it). Valid until the next call of Next.
     std::string_view Value() const { return value_; }
+    // Whether Value() lies in the data (and so stays valid as long as the data does).
+    bool ValueInData() const { return value_.data() != decoded_.data(); }
 
     std::size_t Position() const { return pos_; }
     void SetPosition(std::size_t position) { pos_ = position < data_.size() ? position : data_.size(); }

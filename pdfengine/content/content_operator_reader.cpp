@@ -28,7 +28,8 @@ ContentOperand& Slot(std::vector<ContentOperand>& list, size_t& count) {
     ContentOperand& operand = list[count++];
     operand.kind = Kind::Other;
     operand.number = 0;
-    operand.bytes.clear();
+    operand.ownsBytes = false;
+    operand.bytesInData = {};
     operand.offset = operand.length = 0;
     operand.itemCount = 0;
     return operand;
@@ -89,7 +90,7 @@ class OperatorReader {
             case ContentToken::Name:
             case ContentToken::String:
                 operand.kind = token == ContentToken::Name ? Kind::Name : Kind::String;
-                operand.bytes.assign(lexer_.Value());
+                operand.SetBytes(lexer_.Value(), lexer_.ValueInData());
                 return true;
             case ContentToken::ArrayOpen:
             case ContentToken::DictOpen:
@@ -105,6 +106,14 @@ class OperatorReader {
         if (text.front() == '+') text.remove_prefix(1);
         if (token == ContentToken::Real) {
             std::from_chars(text.data(), text.data() + text.size(), value);
+            return true;
+        }
+        // Up to 18 digits cannot overflow: summed directly (the common case, and much faster).
+        const bool negative = text.front() == '-';
+        if (text.size() - negative <= 18) {
+            long long integer = 0;
+            for (size_t i = negative; i < text.size(); ++i) integer = integer * 10 + (text[i] - '0');
+            value = static_cast<double>(negative ? -integer : integer);
             return true;
         }
         long long integer = 0;

@@ -31,9 +31,20 @@ struct ContentOperand {
     enum class Kind { Number, Name, String, Array, Other };
     Kind kind = Kind::Other;
     double number = 0;
-    std::string bytes;       // a name with its leading slash, or a string's bytes
     std::size_t offset = 0;  // where the operand starts in the content (0 for an array's elements)
     std::size_t length = 0;
+
+    // A name with its leading slash, or a string's bytes: in the content's bytes where they stand there as
+    // they are, else a copy with escapes resolved.
+    std::string_view Bytes() const { return ownsBytes ? std::string_view(ownBytes) : bytesInData; }
+    void SetBytes(std::string_view bytes, bool stable) {
+        ownsBytes = !stable;
+        if (stable) {
+            bytesInData = bytes;
+        } else {
+            ownBytes.assign(bytes);
+        }
+    }
 
     // An array's elements (arrays nested deeper than 8 are of kind Other).
     std::span<const ContentOperand> Items() const { return {items.data(), itemCount}; }
@@ -42,6 +53,9 @@ struct ContentOperand {
     // of items are this array's.
     std::vector<ContentOperand> items;
     std::size_t itemCount = 0;
+    bool ownsBytes = false;
+    std::string_view bytesInData;
+    std::string ownBytes;
 };
 
 struct ContentOperator {

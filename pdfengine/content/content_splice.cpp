@@ -7,7 +7,12 @@
 
 namespace pdfengine {
 
-std::string RemovalReplacement(const TextRecord& record, int cut) {
+Replacement RemovalReplacement(const std::string& data, const InterpretedContent& content,
+                               const TextRecord& record, int cut) {
+    const RecordOperands operands = ReadRecordOperands(data, record);
+    const double fontSize = record.stack.FontSize;
+    const std::string& fontResourceName = content.fontNames[record.fontName];
+    const size_t pieceCount = static_cast<size_t>(record.stack.PieceCount);
     cut = std::max(cut, 0);
     const size_t firstRemoved = static_cast<size_t>(cut);
     std::string out;
@@ -16,53 +21,58 @@ std::string RemovalReplacement(const TextRecord& record, int cut) {
             out = "T* ";
             break;
         case ShowOperator::DoubleQuote:
-            out = record.wordSpacingOperand + " Tw " + record.charSpacingOperand + " Tc T* ";
+            out = operands.wordSpacingOperand + " Tw " + operands.charSpacingOperand + " Tc T* ";
             break;
         default:
             break;
     }
-    const size_t keptElements = firstRemoved < record.pieceFirstElement.size()
-                                    ? record.pieceFirstElement[firstRemoved]
-                                    : record.elements.size();
+    const size_t keptElements = firstRemoved < operands.pieceFirstElement.size()
+                                    ? operands.pieceFirstElement[firstRemoved]
+                                    : operands.elements.size();
     double removed = 0;  // text-space units before horizontal scaling
-    for (size_t i = firstRemoved; i < record.pieceWidth.size(); ++i)
-        removed += record.pieceWidth[i] - record.pieceAdvance[i];
+    for (size_t i = firstRemoved; i < pieceCount; ++i)
+        removed += content.Piece(record, i).width - content.Piece(record, i).advance;
 
+    const size_t showStart = out.size();
     out += '[';
     for (size_t i = 0; i < keptElements; ++i) {
-        const ShownElement& element = record.elements[i];
+        const ShownElement& element = operands.elements[i];
         if (i > 0) out += ' ';
         out += element.isString ? HexString(element.bytes) : FormatNumber(element.number);
     }
     // With no horizontal scaling nothing moves; with a font size of 0 no adjustment can express the
     // displacement, so the size is raised to 1 for the one adjustment and set back.
     const bool moves = removed != 0 && record.horizontalScale != 0;
-    if (moves && record.fontSize != 0) {
+    if (moves && fontSize != 0) {
         if (keptElements > 0) out += ' ';
-        out += FormatNumber(-1000.0 * removed / record.fontSize);
+        out += FormatNumber(-1000.0 * removed / fontSize);
         out += "] TJ";
     } else {
         out += "] TJ";
-        if (moves && !record.fontResourceName.empty()) {
-            const std::string font = QPDFObjectHandle::newName(record.fontResourceName).unparse();
+        if (moves && !fontResourceName.empty()) {
+            const std::string font = QPDFObjectHandle::newName(fontResourceName).unparse();
             out += ' ' + font + " 1 Tf [" + FormatNumber(-1000.0 * removed) + "] TJ " + font + " 0 Tf";
         }
     }
-    return out;
+    return {std::move(out), showStart};
 }
 
-std::string ApplySplices(const std::string& original, size_t keepUpTo, std::vector<Splice> splices) {
+std::string ApplySplices(const std::string& original, size_t keepUpTo, std::vector<Splice> splices,
+                         std::vector<size_t>* placedAt) {
     std::sort(splices.begin(), splices.end(),
               [](const Splice& x, const Splice& y) { return x.start < y.start; });
     keepUpTo = std::min(keepUpTo, original.size());
     std::string out;
     out.reserve(keepUpTo + 64 * splices.size());
     size_t at = 0;
-    for (const Splice& splice : splices) {
+    if (placedAt) placedAt->assign(splices.size(), std::string::npos);
+    for (size_t i = 0; i < splices.size(); ++i) {
+        const Splice& splice = splices[i];
         if (splice.start < at || splice.end > keepUpTo || splice.end < splice.start) continue;
         out.append(original, at, splice.start - at);
         // Spaces around the new bytes keep them from running into the tokens beside them.
         out += ' ';
+        if (placedAt) (*placedAt)[i] = out.size();
         out += splice.bytes;
         out += ' ';
         at = splice.end;

@@ -14,7 +14,16 @@ namespace pdfengine {
 // The operators that take the place of record's bytes when its pieces from cut on are removed: the kept
 // strings and adjustments as a TJ, followed by the net displacement of the removed ones, so that the text
 // position after it is the same. ' and " keep their line move and spacing.
-std::string RemovalReplacement(const TextRecord& record, int cut);
+struct Replacement {
+    std::string bytes;
+    // Where the operators showing the kept strings begin in bytes (after the line move of ' and "): read
+    // from there in the record's state, they give what the record then reads as.
+    std::size_t showStart = 0;
+};
+
+// data: the bytes the record was read from.
+Replacement RemovalReplacement(const std::string& data, const InterpretedContent& content,
+                               const TextRecord& record, int cut);
 
 struct Splice {
     std::size_t start = 0;
@@ -23,6 +32,9 @@ struct Splice {
 };
 
 // original[0, keepUpTo) with every splice (sorted by start, not overlapping) put in place of its range.
-std::string ApplySplices(const std::string& original, std::size_t keepUpTo, std::vector<Splice> splices);
+// placedAt, when given, receives for each splice (sorted by start) where its bytes begin in the result,
+// or npos when it could not be applied.
+std::string ApplySplices(const std::string& original, std::size_t keepUpTo, std::vector<Splice> splices,
+                         std::vector<std::size_t>* placedAt = nullptr);
 
 }  // namespace pdfengine

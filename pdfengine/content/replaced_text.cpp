@@ -289,11 +289,23 @@ bool ReplacedLine::Covers(double x0, double x1) const {
     });
 }
 
+RemovedText RemovedTextOf(const std::string& data, const InterpretedContent& content,
+                          const TextRecord& record, int cut) {
+    RecordText text = ReadRecordText(data, content, record);
+    return RemovedText{record.stack,
+                       record.stack.FontSize,
+                       std::move(text.texts),
+                       std::move(text.pieceAdvance),
+                       std::move(text.pieceWidth),
+                       std::move(text.unitExtents),
+                       cut};
+}
+
 std::vector<ReplacedLine> FindReplacedLines(const std::vector<RemovedText>& removed,
                                             const std::vector<WrittenSpan>& written) {
     std::vector<Line> lines;
     for (const RemovedText& item : removed) {
-        const TextRecord& record = *item.record;
+        const RemovedText& record = item;
         const Matrix m = Concat(record.stack.TextMatrix, record.stack.CTM);
         if (!IsHorizontal(m) || record.unitExtents.size() != record.texts.size()) continue;
         Line* line = LineAt(lines, m.y);

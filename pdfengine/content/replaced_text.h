@@ -25,9 +25,15 @@ struct WrittenSpan {
     double width = 0;
 };
 
-// A record whose pieces from cut on were removed.
+// A record whose pieces from cut on were removed: its state, and its pieces with the extent of each code
+// unit's glyph (RecordText).
 struct RemovedText {
-    const TextRecord* record = nullptr;
+    TPDFStack stack{};
+    double fontSize = 0;
+    std::vector<std::u16string> texts;
+    std::vector<double> pieceAdvance;
+    std::vector<double> pieceWidth;
+    std::vector<std::vector<std::pair<double, double>>> unitExtents;
     int cut = 0;
 };
 
@@ -51,6 +57,10 @@ struct ReplacedLine {
     bool Covers(double x0, double x1) const;
     double Tolerance() const { return 0.25 * fontSize; }
 };
+
+// A record of content (read from data) whose pieces from cut on are removed.
+RemovedText RemovedTextOf(const std::string& data, const InterpretedContent& content,
+                          const TextRecord& record, int cut);
 
 // The lines of horizontal text on which removed characters were replaced by different ones.
 std::vector<ReplacedLine> FindReplacedLines(const std::vector<RemovedText>& removed,

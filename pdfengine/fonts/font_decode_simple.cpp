@@ -228,6 +228,8 @@ FontDescription DescribeFont(QPDFObjectHandle fontDict, QPDFObjectHandle descrip
 
 SimpleFont::SimpleFont(FontDescription description, std::array<SimpleGlyph, 256> glyphs, double spaceWidth)
     : DecodedFontBase(std::move(description)), glyphs_(std::move(glyphs)), spaceWidth_(spaceWidth) {
+    for (int code = 0; code < 256; ++code)
+        byteGlyphs_[code] = ByteGlyph{glyphs_[code].text, glyphs_[code].width, code == 32};
     // Lowest code first: of several codes with the same text and rank, the lowest is written. A code without
     // a width (writers give unused codes 0) would be drawn on top of the next glyph.
     for (int code = 0; code < 256; ++code) {

@@ -23,14 +23,18 @@ struct SimpleGlyph {
 class SimpleFont final : public DecodedFontBase {
   public:
     SimpleFont(FontDescription description, std::array<SimpleGlyph, 256> glyphs, double spaceWidth);
+    SimpleFont(const SimpleFont&) = delete;  // byteGlyphs_ refers to glyphs_
+    SimpleFont& operator=(const SimpleFont&) = delete;
 
     void Decode(std::string_view bytes, std::vector<DecodedGlyph>& out) const override;
+    const std::array<ByteGlyph, 256>* ByteGlyphs() const override { return &byteGlyphs_; }
     double SpaceWidth() const override { return spaceWidth_; }
     bool Vertical() const override { return false; }
     std::optional<std::string> EncodeText(std::u16string_view text) const override;
 
   private:
     std::array<SimpleGlyph, 256> glyphs_;
+    std::array<ByteGlyph, 256> byteGlyphs_;  // the same, as Decode gives them
     double spaceWidth_;
     TextCodes codes_;
 };

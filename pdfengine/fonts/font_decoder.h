@@ -4,6 +4,7 @@
 // /Differences and glyph names, symbolic fonts.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,6 +25,13 @@ struct DecodedGlyph {
     bool wordSpace = false;  // true for the single-byte code 32: Tw applies to it
 };
 
+// What one byte decodes to in a font that decodes byte by byte (the code is the byte, the byte count 1).
+struct ByteGlyph {
+    std::u16string_view text;  // owned by the font
+    double width = 0;
+    bool wordSpace = false;
+};
+
 class DecodedFont {
   public:
     // Never fails: a missing or damaged font dictionary gives a fallback font that decodes each byte as
@@ -34,6 +42,11 @@ class DecodedFont {
     // Appends the codes of bytes to out. Trailing bytes that form no complete code are decoded as far as
     // sensible (never dropped silently into a crash).
     virtual void Decode(std::string_view bytes, std::vector<DecodedGlyph>& out) const = 0;
+
+    // For fonts whose every byte is one code whatever stands around it (simple fonts): what each byte
+    // decodes to, exactly as Decode gives it, so that text can be decoded without building glyphs. Null
+    // for other fonts.
+    virtual const std::array<ByteGlyph, 256>* ByteGlyphs() const { return nullptr; }
 
     // Width of the font's space glyph for a font size of 1 (text-space units); a documented fallback
     // (see the implementation) when the font has none.

@@ -84,7 +84,7 @@ void WriteOracle(std::string& out, const OracleOperand& operand) {
 }
 
 void WriteReader(std::string& out, const ContentOperand& operand) {
-    Write(out, operand.kind, operand.number, operand.bytes, operand.offset, operand.length);
+    Write(out, operand.kind, operand.number, std::string(operand.Bytes()), operand.offset, operand.length);
     if (operand.kind != ContentOperand::Kind::Array) return;
     out += '[';
     for (const ContentOperand& item : operand.Items()) {

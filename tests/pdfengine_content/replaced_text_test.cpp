@@ -22,10 +22,12 @@ struct Written {
     double x, width;
 };
 
-std::vector<ReplacedLine> Replace(const InterpretedContent& content, const std::vector<Written>& writes) {
+// data: what content was read from.
+std::vector<ReplacedLine> Replace(const std::string& data, const InterpretedContent& content,
+                                  const std::vector<Written>& writes) {
     std::vector<WrittenSpan> spans;
     for (const Written& w : writes) spans.push_back({Matrix{1, 0, 0, 1, w.x, 700}, w.text, w.width});
-    return FindReplacedLines({{&content.records.at(0), 0}}, spans);
+    return FindReplacedLines({RemovedTextOf(data, content, content.records.at(0), 0)}, spans);
 }
 
 const std::vector<Written> kLonger = {
@@ -39,7 +41,8 @@ std::string Followed(const std::string& rules, const std::vector<Written>& write
         QPDFObjectHandle::parse("<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Stub >> >> >>"),
         fonts);
     const std::string spliced =
-        ApplySplices(data, data.size(), FollowRules(data, Replace(content, writes))).substr(kText.size());
+        ApplySplices(data, data.size(), FollowRules(data, Replace(data, content, writes)))
+            .substr(kText.size());
     // Splices keep their operands apart with spaces; compare the tokens.
     std::string tokens;
     for (const char c : spliced) {
@@ -92,7 +95,7 @@ TEST(ReplacedTextTest, LinkAnnotationsOverTheReplacedWordTakeItsNewExtent) {
         "<< /Type /Page /Annots [ << /Subtype /Link /Rect [126 695 149 709] /QuadPoints [126 695 149 695 149 "
         "709 126 709] >> << /Subtype /Link /Rect [100 695 126 709] >> << /Subtype /Link /Rect [126 600 149 "
         "614] >> << /Subtype /Text /Rect [126 695 149 709] >> ] >>");
-    FollowLinks(page, Replace(content, kLonger));
+    FollowLinks(page, Replace(kText, content, kLonger));
     QPDFObjectHandle annots = page.getKey("/Annots");
     EXPECT_EQ(annots.getArrayItem(0).getKey("/Rect").unparse(), "[ 126 695 174 709 ]");
     EXPECT_EQ(annots.getArrayItem(0).getKey("/QuadPoints").unparse(), "[ 126 695 174 695 174 709 126 709 ]");

@@ -33,8 +33,9 @@ struct CorpusFonts {
     void Read(const std::string& data, QPDFObjectHandle resources, int depth) {
         const pdfengine::InterpretedContent content = pdfengine::InterpretContent(data, resources, registry);
         for (const pdfengine::TextRecord& record : content.records) {
-            for (const std::u16string& text : record.texts) {
-                if (!text.empty()) textsByHandle[record.stack.FontHandle].push_back(text);
+            for (int i = 0; i < record.stack.PieceCount; ++i) {
+                const std::u16string_view text = content.PieceText(record, static_cast<size_t>(i));
+                if (!text.empty()) textsByHandle[record.stack.FontHandle].emplace_back(text);
             }
         }
         if (depth > 4) return;

@@ -1,0 +1,347 @@
+// What an editor reads stays for the next editor of the same page or template, and a flush leaves behind
+// what a fresh read of the stored content gives: the records of untouched operators (moved), of the
+// replacements of removed ones and of the written text. The stored content is compressed, in the page's
+// own stream, which a second rewrite reuses.
+#include "pdfengine/content/content_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <random>
+
+#include "content_test_support.h"
+#include "pdfengine/content/content_operators.h"
+#include "pdfengine/content/content_resources.h"
+#include "pdfengine/content/content_storage.h"
+
+namespace {
+
+using namespace contenttest;
+using pdfengine::ContentCache;
+using pdfengine::ContentEditor;
+
+const char* kResources = "<< /Font << /F1 {courier} /F2 {sans} >> >>";
+
+pdfengine::TextWriteState SansState(double size) {
+    pdfengine::TextWriteState state;
+    state.face = pdfengine::BestSystemFace("Arial", pdfengine::StyleRegular);
+    state.fontSize = size;
+    state.fillColor = 0x336699;
+    return state;
+}
+
+// Records equal in every field a caller reads. Positions after a replacement in the same text object may
+// differ in the last digits: the replacement writes its displacement with six decimals, a fresh read adds
+// that up while the kept records keep the position the original operators gave.
+void ExpectSameRecords(const std::vector<ReadRecord>& kept, const std::vector<ReadRecord>& fresh,
+                       const std::string& what) {
+    ASSERT_EQ(kept.size(), fresh.size()) << what;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const TPDFStack& a = kept[i].stack;
+        const TPDFStack& b = fresh[i].stack;
+        const std::string where = what + ", record " + std::to_string(i);
+        const double* ma = &a.CTM.a;
+        const double* mb = &b.CTM.a;
+        for (int k = 0; k < 12; ++k) EXPECT_NEAR(ma[k], mb[k], 1e-6 * (1 + std::fabs(mb[k]))) << where;
+        EXPECT_EQ(a.FontSize, b.FontSize) << where;
+        EXPECT_EQ(a.DrawMode, b.DrawMode) << where;
+        EXPECT_EQ(a.FillColorSpace, b.FillColorSpace) << where;
+        EXPECT_EQ(a.FillColor, b.FillColor) << where;
+        EXPECT_EQ(a.StrokeColorSpace, b.StrokeColorSpace) << where;
+        EXPECT_EQ(a.StrokeColor, b.StrokeColor) << where;
+        EXPECT_EQ(a.PieceCount, b.PieceCount) << where;
+        EXPECT_NEAR(a.TextWidth, b.TextWidth, 1e-4) << where;
+        EXPECT_EQ(a.FontHandle, b.FontHandle) << where;
+        EXPECT_EQ(a.SpaceWidth, b.SpaceWidth) << where;
+        ASSERT_EQ(kept[i].pieces.size(), fresh[i].pieces.size()) << where;
+        for (size_t k = 0; k < kept[i].pieces.size(); ++k) {
+            EXPECT_NEAR(kept[i].pieces[k].Advance, fresh[i].pieces[k].Advance, 1e-4)
+                << where << ", piece " << k;
+            EXPECT_EQ(kept[i].pieces[k].Width, fresh[i].pieces[k].Width) << where << ", piece " << k;
+            EXPECT_EQ(kept[i].texts[k], fresh[i].texts[k]) << where << ", piece " << k;
+        }
+    }
+}
+
+// Removes every record whose index is in cuts (from the piece given) and, when asked, writes text, then
+// flushes. Returns what the editor reads afterwards.
+std::vector<ReadRecord> RemoveWriteFlush(ContentEditor& editor, const std::map<size_t, int>& cuts,
+                                         bool write) {
+    TPDFStack stack{};
+    EXPECT_TRUE(editor.InitStack(stack));
+    for (size_t i = 0; editor.NextRecord(stack); ++i) {
+        auto cut = cuts.find(i);
+        if (cut != cuts.end()) {
+            EXPECT_TRUE(editor.RemoveCurrent(cut->second));
+        }
+    }
+    if (write) {
+        EXPECT_TRUE(editor.WriteText({1, 0, 0, 1, 40, 60}, u"Written one", SansState(11)));
+        EXPECT_TRUE(editor.WriteText({0, 1, -1, 0, 300, 60}, u"Written two", SansState(9)));
+    }
+    EXPECT_TRUE(editor.Flush());
+    return ReadAll(editor);
+}
+
+std::string StoredContent(QPDFObjectHandle owner, bool isPage) {
+    return isPage ? pdfengine::ReadPageContent(owner).data : pdfengine::ReadFormContent(owner).data;
+}
+
+TEST(ContentCacheTest, AFlushLeavesWhatAFreshReadOfTheStoredContentGives) {
+    struct Case {
+        const char* name;
+        const char* content;
+        std::map<size_t, int> cuts;
+        bool write;
+    };
+    const Case cases[] = {
+        {"Tj and TJ, whole and from a piece",
+         "BT /F1 12 Tf 50 700 Td (First) Tj [(Sec) -120 (ond) 40 (x)] TJ 0 -20 Td [(Third) 10 (y) -5] TJ "
+         "(Fourth) Tj ET",
+         {{0, 0}, {1, 1}, {2, 2}},
+         true},
+        {"quotes keep their line move and spacing",
+         "BT /F2 10 Tf 14 TL 50 700 Td (a) Tj (quoted) ' 2 1 (double) \" (after) Tj ET",
+         {{1, 0}, {2, 0}},
+         false},
+        {"state around the text",
+         "q 0.5 0 0 0.5 20 20 cm 1 0 0 rg BT /F1 12 Tf 3 Tr 150 Tz 2 Ts 1 Tc 2 Tw 50 700 "
+         "Td (one two) Tj (three) Tj ET Q BT /F2 9 Tf 50 600 Td (after) Tj ET",
+         {{0, 0}},
+         true},
+        {"font size 0", "BT /F1 0 Tf 50 700 Td (zero) Tj /F1 12 Tf (twelve) Tj ET", {{0, 0}}, false},
+        {"unbalanced q, Q without q, unclosed text object",
+         "Q q q BT /F1 12 Tf 50 700 Td (one) Tj Q (two) Tj 1 2 3",
+         {{0, 0}},
+         true},
+        {"nothing removed, text written", "BT /F1 12 Tf 50 700 Td (one) Tj ET", {}, true},
+    };
+    for (const Case& c : cases) {
+        // The same changes to two copies: one through editors that share what they read, one through
+        // editors that read for themselves.
+        TestPdf cached, alone;
+        for (TestPdf* doc : {&cached, &alone}) {
+            doc->AddObject("courier", kCourierDict);
+            doc->AddObject("sans", ProportionalFontDict());
+            doc->AddPage(c.content, kResources);
+        }
+        TestFontProvider fonts(true);
+        pdfengine::EmbeddedFonts cachedFonts(cached.pdf()), aloneFonts(alone.pdf());
+        ContentCache cache;
+        const std::map<size_t, int> second = {{0, 0}, {2, 1}};
+        for (int flush = 0; flush < 2; ++flush) {
+            const std::string what = std::string(c.name) + (flush == 0 ? "" : ", second flush");
+            const std::map<size_t, int>& cuts = flush == 0 ? c.cuts : second;
+            ContentEditor viaCache(cached.pdf(), cached.Page(0), true, fonts, cachedFonts, &cache);
+            const std::vector<ReadRecord> kept = RemoveWriteFlush(viaCache, cuts, c.write);
+            ContentEditor own(alone.pdf(), alone.Page(0), true, fonts, aloneFonts);
+            RemoveWriteFlush(own, cuts, c.write);
+            EXPECT_EQ(StoredContent(cached.Page(0), true), StoredContent(alone.Page(0), true)) << what;
+            ContentEditor fresh(cached.pdf(), cached.Page(0), true, fonts, cachedFonts);
+            ExpectSameRecords(kept, ReadAll(fresh), what);
+            ContentEditor later(cached.pdf(), cached.Page(0), true, fonts, cachedFonts, &cache);
+            ExpectSameRecords(ReadAll(later), kept, what + " (a later editor)");
+        }
+    }
+}
+
+// An underline under a replaced word follows it (its operands change length): the records after it move
+// with it, so that a second rewrite through what the first left still splices the right bytes.
+TEST(ContentCacheTest, RecordsAfterAFollowingRuleMoveWithIt) {
+    const std::string content =
+        "BT /F1 10 Tf 1 0 0 1 100 200 Tm (Visit link now) Tj ET\n136 198 24 0.6 re f\n"
+        "BT /F1 10 Tf 1 0 0 1 100 150 Tm (Second line) Tj ET\n";
+    TestPdf cached, alone;
+    for (TestPdf* doc : {&cached, &alone}) {
+        doc->AddObject("courier", kCourierDict);
+        doc->AddObject("sans", ProportionalFontDict());
+        doc->AddPage(content, kResources);
+    }
+    TestFontProvider fonts(true);
+    pdfengine::EmbeddedFonts cachedFonts(cached.pdf()), aloneFonts(alone.pdf());
+    ContentCache cache;
+    auto replaceLink = [&](ContentEditor& editor) {
+        TPDFStack stack{};
+        ASSERT_TRUE(editor.InitStack(stack));
+        ASSERT_TRUE(editor.NextRecord(stack));
+        ASSERT_TRUE(editor.RemoveCurrent(0));
+        const struct {
+            const char16_t* text;
+            double x, width;
+        } pieces[] = {{u"Visit ", 100, 36}, {u"hyperlink", 136, 54}, {u" now", 190, 24}};
+        for (const auto& piece : pieces) {
+            const Matrix m{10, 0, 0, 10, piece.x, 200};
+            ASSERT_TRUE(editor.WriteText(m, piece.text, SansState(1)));
+            editor.NoteWritten(m, piece.text, piece.width / 10);
+        }
+        ASSERT_TRUE(editor.Flush());
+    };
+    {
+        ContentEditor viaCache(cached.pdf(), cached.Page(0), true, fonts, cachedFonts, &cache);
+        replaceLink(viaCache);
+        ContentEditor own(alone.pdf(), alone.Page(0), true, fonts, aloneFonts);
+        replaceLink(own);
+    }
+    const std::string stored = StoredContent(cached.Page(0), true);
+    ASSERT_EQ(stored, StoredContent(alone.Page(0), true));
+    ASSERT_EQ(stored.find("136 198 24 0.6 re"), std::string::npos) << stored;  // the rule followed the word
+    // The second line's record, after the rule, is the one removed now.
+    ContentEditor viaCache(cached.pdf(), cached.Page(0), true, fonts, cachedFonts, &cache);
+    const std::vector<ReadRecord> kept = RemoveWriteFlush(viaCache, {{1, 0}}, false);
+    ContentEditor own(alone.pdf(), alone.Page(0), true, fonts, aloneFonts);
+    RemoveWriteFlush(own, {{1, 0}}, false);
+    EXPECT_EQ(StoredContent(cached.Page(0), true), StoredContent(alone.Page(0), true));
+    ContentEditor fresh(cached.pdf(), cached.Page(0), true, fonts, cachedFonts);
+    ExpectSameRecords(kept, ReadAll(fresh), "after the rule");
+}
+
+// Every page and template of the corpus, rewritten twice with records removed at random and text written:
+// through editors that share what they read, the same bytes are stored as through editors that read for
+// themselves, and the records left behind are those of a fresh read.
+TEST(ContentCacheTest, CorpusContentsRewrittenTwiceAsWithoutTheCache) {
+    std::ifstream cases(std::string(CONTENT_CORPUS_DIR) + "/cases.tsv");
+    std::string line;
+    std::getline(cases, line);  // header
+    std::mt19937 random(7);
+    int compared = 0;
+    while (std::getline(cases, line)) {
+        if (line.empty()) continue;
+        const std::string file = std::string(CONTENT_CORPUS_DIR) + "/" + line.substr(0, line.find('\t'));
+        QPDF cached, alone;
+        try {
+            for (QPDF* pdf : {&cached, &alone}) {
+                pdf->setSuppressWarnings(true);
+                pdf->processFile(file.c_str());
+            }
+        } catch (const std::exception&) {
+            continue;  // needs a password
+        }
+        auto owners = [](QPDF& pdf) {
+            std::vector<std::pair<QPDFObjectHandle, bool>> out;
+            for (QPDFObjectHandle page : pdf.getAllPages()) out.emplace_back(page, true);
+            for (QPDFObjectHandle object : pdf.getAllObjects())
+                if (pdfengine::IsFormXObject(object)) out.emplace_back(object, false);
+            return out;
+        };
+        const auto cachedOwners = owners(cached), aloneOwners = owners(alone);
+        ASSERT_EQ(cachedOwners.size(), aloneOwners.size());
+        TestFontProvider fonts(true);
+        pdfengine::EmbeddedFonts cachedFonts(cached), aloneFonts(alone);
+        ContentCache cache;
+        for (size_t o = 0; o < cachedOwners.size(); ++o) {
+            const auto [owner, isPage] = cachedOwners[o];
+            const QPDFObjectHandle twin = aloneOwners[o].first;
+            for (int flush = 0; flush < 2; ++flush) {
+                const std::string what =
+                    file + ", content " + std::to_string(o) + ", flush " + std::to_string(flush);
+                ContentEditor viaCache(cached, owner, isPage, fonts, cachedFonts, &cache);
+                const size_t count = ReadAll(viaCache).size();
+                std::map<size_t, int> cuts;
+                for (size_t i = 0; i < count; ++i)
+                    if (random() % 3 == 0) cuts[i] = static_cast<int>(random() % 3);
+                TPDFStack stack{};
+                ContentEditor own(alone, twin, isPage, fonts, aloneFonts);
+                for (ContentEditor* editor : {&viaCache, &own}) {
+                    ASSERT_TRUE(editor->InitStack(stack));
+                    for (size_t i = 0; editor->NextRecord(stack); ++i) {
+                        auto cut = cuts.find(i);
+                        if (cut != cuts.end()) {
+                            ASSERT_TRUE(editor->RemoveCurrent(cut->second));
+                        }
+                    }
+                    ASSERT_TRUE(editor->WriteText({1, 0, 0, 1, 30, 30}, u"Written", SansState(10)));
+                }
+                const bool stored = viaCache.Flush();
+                ASSERT_EQ(own.Flush(), stored) << what;
+                if (!stored) break;  // a content that cannot be read whole stays as it is
+                EXPECT_EQ(StoredContent(owner, isPage), StoredContent(twin, isPage)) << what;
+                ContentEditor fresh(cached, owner, isPage, fonts, cachedFonts);
+                ExpectSameRecords(ReadAll(viaCache), ReadAll(fresh), what);
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 40);
+}
+
+TEST(ContentCacheTest, APageIsReadOnceForEveryEditorUntilItChanges) {
+    TestPdf doc;
+    doc.AddObject("courier", kCourierDict);
+    doc.AddObject("sans", ProportionalFontDict());
+    QPDFObjectHandle page = doc.AddPage("BT /F1 12 Tf 50 700 Td (one) Tj /F2 10 Tf (two) Tj ET", kResources);
+    TestFontProvider fonts(true);
+    pdfengine::EmbeddedFonts embedded(doc.pdf());
+    ContentCache cache;
+    {
+        ContentEditor first(doc.pdf(), page, true, fonts, embedded, &cache);
+        EXPECT_EQ(ReadAll(first).size(), 2u);
+    }
+    const int readsOfOnePage = fonts.calls;
+    ASSERT_GT(readsOfOnePage, 0);
+    {
+        ContentEditor second(doc.pdf(), page, true, fonts, embedded, &cache);
+        EXPECT_EQ(ReadAll(second).size(), 2u);
+        TPDFStack stack{};
+        ASSERT_TRUE(second.InitStack(stack));
+        ASSERT_TRUE(second.NextRecord(stack));
+        ASSERT_TRUE(second.RemoveCurrent(0));
+        ASSERT_TRUE(second.Flush());
+    }
+    {
+        ContentEditor third(doc.pdf(), page, true, fonts, embedded, &cache);
+        EXPECT_EQ(ReadAll(third).size(), 2u);  // the replacement of the removed Tj, and the kept one
+    }
+    EXPECT_EQ(fonts.calls, readsOfOnePage);
+    // Without the cache every editor reads for itself.
+    ContentEditor alone(doc.pdf(), page, true, fonts, embedded);
+    ReadAll(alone);
+    EXPECT_GT(fonts.calls, readsOfOnePage);
+}
+
+TEST(ContentCacheTest, RewrittenPagesAreCompressedOnceAndASecondRewriteReusesTheStream) {
+    ScratchFolder dir;
+    TestPdf doc;
+    doc.AddObject("courier", kCourierDict);
+    doc.AddObject("sans", ProportionalFontDict());
+    QPDFObjectHandle first =
+        doc.AddPage("BT /F1 12 Tf 50 200 Td (one) Tj (two) Tj (three) Tj ET", kResources);
+    QPDFObjectHandle second = doc.AddPage("BT /F1 12 Tf 50 200 Td (four) Tj ET", kResources);
+    TestFontProvider fonts(true);
+    pdfengine::EmbeddedFonts embedded(doc.pdf());
+    ContentCache cache;
+    pdfengine::ContentStorage storage(doc.pdf());
+    auto removeFirstRecord = [&](QPDFObjectHandle page) {
+        ContentEditor editor(doc.pdf(), page, true, fonts, embedded, &cache, &storage);
+        TPDFStack stack{};
+        ASSERT_TRUE(editor.InitStack(stack));
+        ASSERT_TRUE(editor.NextRecord(stack));
+        ASSERT_TRUE(editor.RemoveCurrent(0));
+        ASSERT_TRUE(editor.Flush());
+    };
+    auto compressed = [](QPDFObjectHandle page) {
+        QPDFObjectHandle filter = page.getKey("/Contents").getDict().getKey("/Filter");
+        return filter.isName() && filter.getName() == "/FlateDecode";
+    };
+    removeFirstRecord(first);
+    QPDFObjectHandle rewrite = first.getKey("/Contents");
+    const size_t objects = doc.pdf().getObjectCount();
+    EXPECT_FALSE(compressed(first));  // it may be rewritten again at once
+    removeFirstRecord(first);
+    EXPECT_EQ(first.getKey("/Contents").getObjGen(), rewrite.getObjGen());
+    EXPECT_EQ(doc.pdf().getObjectCount(), objects);
+    removeFirstRecord(second);  // another content: the first one's wait ends
+    EXPECT_TRUE(compressed(first));
+    EXPECT_FALSE(compressed(second));
+    storage.Finish();
+    EXPECT_TRUE(compressed(second));
+    ASSERT_TRUE(embedded.Finalize());
+    doc.Write(dir / "rewritten.pdf");
+    EXPECT_EQ(RunTool({"qpdf", "--check", (dir / "rewritten.pdf").string()}).exitCode, 0);
+    // The second rewrite removed the first record it read: what the first rewrite left of "one".
+    EXPECT_EQ(Stripped(PageText(dir / "rewritten.pdf", 1, true)), "twothree");
+    EXPECT_EQ(Stripped(PageText(dir / "rewritten.pdf", 2, true)), "");
+}
+
+}  // namespace
