@@ -37,6 +37,12 @@ inline constexpr std::size_t kMaxFontStreamBytes = 64u << 20;
 inline constexpr std::uintmax_t kMaxCMapFileSize = 16 << 20;
 // Nesting of usecmap beyond this is taken for a cycle and ignored.
 inline constexpr int kMaxCMapUseDepth = 8;
+// usecmap operators (and /UseCMap) of one CMap that count; real CMaps have one.
+inline constexpr int kMaxCMapUses = 4;
+// Mappings (single codes and ranges) one CMap keeps: the largest predefined CMaps have under 20,000.
+inline constexpr std::size_t kMaxCMapEntries = 1u << 18;
+// Codespace ranges one CMap keeps: four byte lengths need only a few.
+inline constexpr std::size_t kMaxCMapCodespaces = 256;
 // Largest CID a /W array may give a width for.
 inline constexpr std::uint32_t kMaxCid = 0xFFFFFF;
 // Characters of a /BaseFont kept as the family a selection by name derives.

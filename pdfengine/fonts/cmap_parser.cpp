@@ -296,7 +296,7 @@ class CMapBuilder {
                 range.low[i] = static_cast<uint8_t>(low.text[i]);
                 range.high[i] = static_cast<uint8_t>(high.text[i]);
             }
-            map_.codespaces_.push_back(range);
+            if (map_.codespaces_.size() < kMaxCMapCodespaces) map_.codespaces_.push_back(range);
         }
     }
 
@@ -309,7 +309,7 @@ class CMapBuilder {
             uint32_t code, value;
             int byteCount;
             if (CodeOf(source, code, byteCount) && NumberOf(cid, value))
-                map_.cidChars_[CMap::Key(code, byteCount)] = value;
+                if (Room()) map_.cidChars_[CMap::Key(code, byteCount)] = value;
         }
     }
 
@@ -325,7 +325,7 @@ class CMapBuilder {
             int lowBytes, highBytes;
             if (CodeOf(low, lowCode, lowBytes) && CodeOf(high, highCode, highBytes) && NumberOf(cid, first) &&
                 lowCode <= highCode)
-                map_.cidRanges_.push_back({lowBytes, lowCode, highCode, first});
+                if (Room()) map_.cidRanges_.push_back({lowBytes, lowCode, highCode, first});
         }
     }
 
@@ -365,22 +365,24 @@ class CMapBuilder {
                 }
             } else if (valid && lowCode == highCode) {
                 map_.unicodeChars_[CMap::Key(lowCode, lowBytes)] = WhitespaceAsSpace(TextOf(target));
-            } else if (valid) {
+            } else if (valid && Room()) {
                 map_.unicodeRanges_.push_back({lowBytes, lowCode, highCode, TextOf(target)});
             }
         }
     }
 
+    bool Room() const { return map_.EntryCount() < kMaxCMapEntries; }
+
     void UseCMap(const std::string& name) {
-        if (!resolve_ || depth_ >= kMaxCMapUseDepth) return;
-        std::optional<std::string> program = resolve_(name);
-        if (!program) return;
-        map_.InheritFrom(CMap::Parse(*program, resolve_, depth_ + 1));
+        // Each usecmap counts, found or not: repeating one thousands of times costs no more than a few.
+        if (!resolve_ || depth_ >= kMaxCMapUseDepth || ++uses_ > kMaxCMapUses) return;
+        if (std::shared_ptr<const CMap> base = resolve_(name, depth_ + 1)) map_.InheritFrom(std::move(base));
     }
 
     CMap& map_;
     const CMap::Resolver& resolve_;
     int depth_;
+    int uses_ = 0;
 };
 
 CMap CMap::Parse(std::string_view program, const Resolver& resolve, int depth) {
@@ -393,13 +395,16 @@ CMap CMap::Parse(std::string_view program, const Resolver& resolve, int depth) {
     return map;
 }
 
-void CMap::InheritFrom(const CMap& base) {
-    if (codespaces_.empty()) codespaces_ = base.codespaces_;
-    for (const auto& [key, cid] : base.cidChars_) cidChars_.emplace(key, cid);
-    cidRanges_.insert(cidRanges_.begin(), base.cidRanges_.begin(), base.cidRanges_.end());
-    for (const auto& [key, text] : base.unicodeChars_) unicodeChars_.emplace(key, text);
-    unicodeRanges_.insert(unicodeRanges_.begin(), base.unicodeRanges_.begin(), base.unicodeRanges_.end());
-    if (wmode_ == 0) wmode_ = base.wmode_;
+void CMap::InheritFrom(std::shared_ptr<const CMap> base) {
+    if (!base || base.get() == this || bases_.size() >= static_cast<std::size_t>(kMaxCMapUses)) return;
+    if (codespaces_.empty()) codespaces_ = base->codespaces_;
+    if (wmode_ == 0) wmode_ = base->wmode_;
+    bases_.push_back(std::move(base));
+}
+
+bool CMap::HasUnicode() const {
+    return !unicodeChars_.empty() || !unicodeRanges_.empty() ||
+           std::any_of(bases_.begin(), bases_.end(), [](const auto& base) { return base->HasUnicode(); });
 }
 
 int CMap::CodeLength(std::string_view bytes) const {
@@ -442,6 +447,8 @@ std::optional<uint32_t> CMap::Cid(uint32_t code, int byteCount) const {
         if (it->byteCount == byteCount && code >= it->low && code <= it->high)
             return it->firstCid + (code - it->low);
     }
+    for (auto base = bases_.rbegin(); base != bases_.rend(); ++base)
+        if (std::optional<uint32_t> cid = (*base)->Cid(code, byteCount)) return cid;
     return std::nullopt;
 }
 
@@ -451,6 +458,8 @@ std::optional<std::u16string> CMap::UnicodeExact(uint32_t code, int byteCount) c
         if (it->byteCount == byteCount && code >= it->low && code <= it->high)
             return Increment(it->first, code - it->low);
     }
+    for (auto base = bases_.rbegin(); base != bases_.rend(); ++base)
+        if (std::optional<std::u16string> text = (*base)->UnicodeExact(code, byteCount)) return text;
     return std::nullopt;
 }
 
@@ -464,6 +473,13 @@ std::u16string CMap::Unicode(uint32_t code, int byteCount) const {
 }
 
 std::optional<std::pair<uint32_t, int>> CMap::CodeOfText(std::u16string_view text) const {
+    if (auto own = OwnCodeOfText(text)) return own;
+    for (auto base = bases_.rbegin(); base != bases_.rend(); ++base)
+        if (auto inherited = (*base)->CodeOfText(text)) return inherited;
+    return std::nullopt;
+}
+
+std::optional<std::pair<uint32_t, int>> CMap::OwnCodeOfText(std::u16string_view text) const {
     std::optional<std::pair<uint32_t, int>> best;
     for (const auto& [key, value] : unicodeChars_) {
         if (value == text) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,13 +16,17 @@ namespace pdfengine {
 
 class CMap {
   public:
-    // Supplies the program of a CMap named by usecmap (nullopt when unknown).
-    using Resolver = std::function<std::optional<std::string>(std::string_view name)>;
+    // Supplies the parsed CMap named by usecmap (nullptr when unknown), at the nesting depth given: a
+    // resolver that parses keeps the depth below kMaxCMapUseDepth, so that a cycle of names ends.
+    using Resolver = std::function<std::shared_ptr<const CMap>(std::string_view name, int depth)>;
 
+    // At most kMaxCMapUses usecmap operators count, and at most kMaxCMapEntries mappings are kept.
     static CMap Parse(std::string_view program, const Resolver& resolve = {}, int depth = 0);
 
-    // Takes over what base defines and this map does not (usecmap, /UseCMap).
-    void InheritFrom(const CMap& base);
+    // What base defines and this map does not is looked up in base (usecmap, /UseCMap): base is shared,
+    // not copied, so a predefined CMap used by many fonts is held once. Bases beyond kMaxCMapUses are
+    // ignored.
+    void InheritFrom(std::shared_ptr<const CMap> base);
 
     bool HasCodespace() const { return !codespaces_.empty(); }
 
@@ -43,7 +48,7 @@ class CMap {
     std::optional<std::pair<uint32_t, int>> CodeOfText(std::u16string_view text) const;
 
     int WMode() const { return wmode_; }
-    bool HasUnicode() const { return !unicodeChars_.empty() || !unicodeRanges_.empty(); }
+    bool HasUnicode() const;
 
     struct CodespaceRange {
         int byteCount;
@@ -64,6 +69,10 @@ class CMap {
 
     static uint64_t Key(uint32_t code, int byteCount) { return (uint64_t(byteCount) << 32) | code; }
     std::optional<std::u16string> UnicodeExact(uint32_t code, int byteCount) const;
+    std::optional<std::pair<uint32_t, int>> OwnCodeOfText(std::u16string_view text) const;
+    std::size_t EntryCount() const {
+        return cidChars_.size() + cidRanges_.size() + unicodeChars_.size() + unicodeRanges_.size();
+    }
 
     std::vector<CodespaceRange> codespaces_;
     std::unordered_map<uint64_t, uint32_t> cidChars_;
@@ -71,6 +80,7 @@ class CMap {
     std::unordered_map<uint64_t, std::u16string> unicodeChars_;
     std::vector<UnicodeRange> unicodeRanges_;  // later entries take precedence
     int wmode_ = 0;
+    std::vector<std::shared_ptr<const CMap>> bases_;  // later entries take precedence
 
     friend class CMapBuilder;
 };

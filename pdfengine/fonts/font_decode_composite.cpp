@@ -25,12 +25,12 @@ bool EndsWith(const std::string& text, std::string_view suffix) {
 std::shared_ptr<const CMap> EmbeddedCMap(QPDFObjectHandle stream, int depth) {
     std::optional<std::string> program = StreamText(stream);
     if (!program) return nullptr;
-    CMap map = CMap::Parse(*program, PredefinedCMapProgram);
+    CMap map = CMap::Parse(*program, PredefinedCMap, depth);
     QPDFObjectHandle use = stream.getDict().getKey("/UseCMap");
     if (use.isName()) {
-        if (auto base = PredefinedCMap(NameOf(use))) map.InheritFrom(*base);
+        map.InheritFrom(PredefinedCMap(NameOf(use), depth + 1));
     } else if (use.isStream() && depth < kMaxCMapUseDepth) {
-        if (auto base = EmbeddedCMap(use, depth + 1)) map.InheritFrom(*base);
+        map.InheritFrom(EmbeddedCMap(use, depth + 1));
     }
     return std::make_shared<const CMap>(std::move(map));
 }

@@ -43,16 +43,19 @@ std::optional<std::string> PredefinedCMapProgram(std::string_view name) {
     return std::nullopt;
 }
 
-std::shared_ptr<const CMap> PredefinedCMap(std::string_view name) {
+std::shared_ptr<const CMap> PredefinedCMap(std::string_view name, int depth) {
     static std::mutex mutex;
     static std::map<std::string, std::shared_ptr<const CMap>, std::less<>> cache;
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (auto it = cache.find(name); it != cache.end()) return it->second;
     }
+    // A cycle of names among the system's files ends at the depth bound, uncached, so that the cache only
+    // holds maps read whole.
+    if (depth > kMaxCMapUseDepth) return nullptr;
     std::shared_ptr<const CMap> map;
     if (std::optional<std::string> program = PredefinedCMapProgram(name)) {
-        map = std::make_shared<const CMap>(CMap::Parse(*program, PredefinedCMapProgram));
+        map = std::make_shared<const CMap>(CMap::Parse(*program, PredefinedCMap, depth));
     }
     std::lock_guard<std::mutex> lock(mutex);
     return cache.emplace(std::string(name), map).first->second;

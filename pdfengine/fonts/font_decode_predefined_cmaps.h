@@ -15,7 +15,8 @@ namespace pdfengine {
 // such file is installed.
 std::optional<std::string> PredefinedCMapProgram(std::string_view name);
 
-// The parsed CMap name (usecmap resolved), shared and cached; nullptr when it is not installed.
-std::shared_ptr<const CMap> PredefinedCMap(std::string_view name);
+// The parsed CMap name (usecmap resolved), shared and cached; nullptr when it is not installed. depth is
+// that of a usecmap naming it (a CMap::Resolver).
+std::shared_ptr<const CMap> PredefinedCMap(std::string_view name, int depth = 0);
 
 }  // namespace pdfengine

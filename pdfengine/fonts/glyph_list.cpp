@@ -16,9 +16,9 @@ namespace {
 template <size_t N>
 const char16_t* FindInList(const GlyphListEntry (&list)[N], std::string_view name) {
     // The generator sorts the lists by byte value, which is what string_view's comparison uses.
-    auto it =
-        std::lower_bound(std::begin(list), std::end(list), name,
-                         [](const GlyphListEntry& entry, std::string_view key) { return entry.name < key; });
+    auto it = std::lower_bound(
+        std::begin(list), std::end(list), name,
+        [](const GlyphListEntry& entry, std::string_view key) { return std::string_view(entry.name) < key; });
     if (it != std::end(list) && it->name == name) return it->text;
     return nullptr;
 }

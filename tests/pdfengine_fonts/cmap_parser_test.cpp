@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
 #include "font_test_support.h"
+#include "pdfengine/limits.h"
 
 namespace {
 
 using fonttest::Utf8;
 using pdfengine::CMap;
+using pdfengine::kMaxCMapEntries;
+using pdfengine::kMaxCMapUses;
 
 constexpr const char* kToUnicode = R"(/CIDInit /ProcSet findresource begin
 12 dict begin begincmap
@@ -83,20 +91,59 @@ TEST(CMapParser, MixedCodespaceSplitsOneAndTwoByteCodes) {
     EXPECT_EQ(map.WMode(), 1);
 }
 
+// A resolver over named programs that parses what it finds, as the predefined CMaps are resolved.
+struct NamedPrograms {
+    std::map<std::string, std::string, std::less<>> programs;
+    int calls = 0;
+    CMap::Resolver Resolver() {
+        return [this](std::string_view name, int depth) -> std::shared_ptr<const CMap> {
+            ++calls;
+            auto found = programs.find(name);
+            if (found == programs.end()) return nullptr;
+            return std::make_shared<const CMap>(CMap::Parse(found->second, Resolver(), depth));
+        };
+    }
+};
+
 TEST(CMapParser, UseCMapInheritsAndCyclesEnd) {
-    CMap::Resolver resolve = [](std::string_view name) -> std::optional<std::string> {
-        if (name == "Base")
-            return "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 begincidrange <0000> <00FF> 100 "
-                   "endcidrange";
-        if (name == "Loop") return "/Loop usecmap 1 begincidchar <0001> 7 endcidchar";
-        return std::nullopt;
-    };
-    const CMap derived = CMap::Parse("/Base usecmap 1 begincidchar <0005> 5 endcidchar", resolve);
+    NamedPrograms named;
+    named.programs["Base"] =
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 begincidrange <0000> <00FF> 100 endcidrange";
+    named.programs["Loop"] = "/Loop usecmap 1 begincidchar <0001> 7 endcidchar";
+    const CMap derived = CMap::Parse("/Base usecmap 1 begincidchar <0005> 5 endcidchar", named.Resolver());
     EXPECT_EQ(derived.Cid(5, 2), 5u);    // its own entry wins
     EXPECT_EQ(derived.Cid(6, 2), 106u);  // the rest comes from the base
     EXPECT_EQ(derived.CodeLength(std::string_view("\x00\x06", 2)), 2);
-    const CMap loop = CMap::Parse("/Loop usecmap", resolve);
+    const CMap loop = CMap::Parse("/Loop usecmap", named.Resolver());
     EXPECT_EQ(loop.Cid(1, 2), 7u);
+}
+
+TEST(CMapParser, RepeatedUseCMapIsResolvedAFewTimesOnly) {
+    NamedPrograms named;
+    named.programs["Base"] = "1 beginbfrange <0020> <007E> <0020> endbfrange";
+    std::string program;
+    for (int i = 0; i < 2000; ++i) program += "/Base usecmap\n";
+    program += "1 beginbfchar <0041> <0042> endbfchar";
+
+    const CMap map = CMap::Parse(program, named.Resolver());
+
+    EXPECT_LE(named.calls, kMaxCMapUses);
+    EXPECT_EQ(Utf8(map.Unicode(0x41, 2)), "B");  // its own mapping first
+    EXPECT_EQ(Utf8(map.Unicode(0x43, 2)), "C");  // then the base's
+    EXPECT_TRUE(map.HasUnicode());
+    EXPECT_EQ(map.CodeOfText(u"D"), (std::pair<uint32_t, int>{0x44, 2}));
+}
+
+TEST(CMapParser, HugeMapsKeepABoundedNumberOfMappings) {
+    std::string program = "100000 begincidchar\n";
+    char line[32];
+    for (uint32_t code = 0; code < kMaxCMapEntries + 1000; ++code) {
+        std::snprintf(line, sizeof line, "<%06X> %u\n", code, code);
+        program += line;
+    }
+    const CMap map = CMap::Parse(program);
+    EXPECT_EQ(map.Cid(5, 3), 5u);
+    EXPECT_FALSE(map.Cid(kMaxCMapEntries + 10, 3));
 }
 
 TEST(CMapParser, DamagedProgramsKeepWhatParses) {
