@@ -126,7 +126,7 @@ pdfengine::KerningContext KerningFor(pdfengine::ContentEditor* content, std::u16
     if (content == nullptr || content->CurrentRecordHolds(text)) return {};
     const pdfengine::ContentEditor::KerningEvidence& evidence = content->CurrentKerning();
     if (!evidence.producerKerns) return {};
-    return {true, &evidence.pairs};
+    return {true, &evidence.pairs, &content->CurrentLineKerning().pairs};
 }
 
 bool ValidColorSpace(int32_t space) {

@@ -179,6 +179,7 @@ struct ContentEditor::Impl {
     std::vector<WrittenSpan> writtenSpans;
     std::optional<ContentFontNames> fontNames;
     mutable std::map<int32_t, KerningEvidence> kerning;  // by font handle, gathered on first need
+    mutable std::optional<std::pair<size_t, KerningEvidence>> lineKerning;  // of the line of a record
     std::vector<Change> changes;
     size_t writtenAt = 0;
 };
@@ -281,8 +282,9 @@ std::optional<char32_t> FirstCharacter(std::u16string_view text) {
     return DecodeUtf16(text).front().codePoint;
 }
 
-// A displacement smaller than this (em) is no kerning (rounding of the producer's positions).
-constexpr double kNoKerning = 0.0015;
+// A displacement smaller than this (em) is arithmetic, not placement: a producer whose every sighting is
+// below it does not kern (nor round its positions), and new text is not kerned either.
+constexpr double kNoKerning = 1e-5;
 
 // Every sighting of each pair, summed, until the mean is taken.
 struct KerningSightings {
@@ -343,17 +345,29 @@ void GatherGapKerning(const InterpretedContent& content, const TextRecord& first
 
 }  // namespace
 
-const ContentEditor::KerningEvidence& ContentEditor::CurrentKerning() const {
-    static const KerningEvidence kNone;
-    const Impl& d = *impl_;
-    if (!d.current) return kNone;
-    const InterpretedContent& content = d.Content();
-    const int32_t handle = content.records[*d.current].stack.FontHandle;
-    if (auto found = d.kerning.find(handle); found != d.kerning.end()) return found->second;
+namespace {
+
+// Whether two records lie on one baseline: the same linear part and origins on one line along it.
+bool OnOneBaseline(const TextRecord& a, const TextRecord& b) {
+    const Matrix m = Concat(a.stack.TextMatrix, a.stack.CTM);
+    const Matrix n = Concat(b.stack.TextMatrix, b.stack.CTM);
+    const double scale = std::hypot(m.a, m.b);
+    if (!(scale > 0) || std::fabs(m.a - n.a) > 1e-6 || std::fabs(m.b - n.b) > 1e-6 ||
+        std::fabs(m.c - n.c) > 1e-6 || std::fabs(m.d - n.d) > 1e-6)
+        return false;
+    const double across = (-(n.x - m.x) * m.b + (n.y - m.y) * m.a) / scale;
+    return std::fabs(across) <= 0.01 * scale * a.stack.FontSize;
+}
+
+// The kerning that the records of one font show, those that keep accepts: the mean of each pair's
+// sightings, since producers that round each glyph's position (office suites, Qt) scatter a pair's
+// displacement around its kerning.
+template <typename Keep>
+ContentEditor::KerningEvidence GatherKerning(const InterpretedContent& content, int32_t handle, Keep keep) {
     KerningSightings sightings;
     const TextRecord* previous = nullptr;
     for (const TextRecord& record : content.records) {
-        if (record.stack.FontHandle != handle || !(record.stack.FontSize > 0)) {
+        if (record.stack.FontHandle != handle || !(record.stack.FontSize > 0) || !keep(record)) {
             previous = nullptr;
             continue;
         }
@@ -361,15 +375,37 @@ const ContentEditor::KerningEvidence& ContentEditor::CurrentKerning() const {
         if (previous) GatherGapKerning(content, *previous, record, sightings);
         previous = &record;
     }
-    // The mean of a pair's sightings: producers that round each glyph's position (office suites) scatter
-    // a pair's displacement around its kerning.
-    KerningEvidence evidence;
+    ContentEditor::KerningEvidence evidence;
     evidence.producerKerns = sightings.producerKerns;
-    for (const auto& [pair, sum] : sightings.sums) {
-        const double mean = sum.first / sum.second;
-        evidence.pairs.emplace(pair, std::fabs(mean) < kNoKerning ? 0.0 : mean);
-    }
+    for (const auto& [pair, sum] : sightings.sums) evidence.pairs.emplace(pair, sum.first / sum.second);
+    return evidence;
+}
+
+}  // namespace
+
+const ContentEditor::KerningEvidence& ContentEditor::CurrentKerning() const {
+    static const KerningEvidence kNone;
+    const Impl& d = *impl_;
+    if (!d.current) return kNone;
+    const InterpretedContent& content = d.Content();
+    const int32_t handle = content.records[*d.current].stack.FontHandle;
+    if (auto found = d.kerning.find(handle); found != d.kerning.end()) return found->second;
+    KerningEvidence evidence = GatherKerning(content, handle, [](const TextRecord&) { return true; });
     return d.kerning.emplace(handle, std::move(evidence)).first->second;
+}
+
+const ContentEditor::KerningEvidence& ContentEditor::CurrentLineKerning() const {
+    static const KerningEvidence kNone;
+    const Impl& d = *impl_;
+    if (!d.current) return kNone;
+    if (d.lineKerning && d.lineKerning->first == *d.current) return d.lineKerning->second;
+    const InterpretedContent& content = d.Content();
+    const TextRecord& current = content.records[*d.current];
+    KerningEvidence evidence =
+        GatherKerning(content, current.stack.FontHandle,
+                      [&](const TextRecord& record) { return OnOneBaseline(current, record); });
+    d.lineKerning.emplace(*d.current, std::move(evidence));
+    return d.lineKerning->second;
 }
 
 double ContentEditor::CurrentWordGap() const {
@@ -540,6 +576,7 @@ bool ContentEditor::Flush() {
     d.writtenSpans.clear();
     d.fontNames.reset();
     d.kerning.clear();
+    d.lineKerning.reset();
     d.current.reset();
     d.next = 0;
     return true;

@@ -71,6 +71,9 @@ class ContentEditor {
         bool producerKerns = false;
     };
     const KerningEvidence& CurrentKerning() const;
+    // The same, as the line of that record alone shows it (records of its font on its baseline): on a
+    // justified line the displacements around its spaces are the line's own.
+    const KerningEvidence& CurrentLineKerning() const;
 
     // Whether text is a part of one piece of the record last delivered: text written back as it stood,
     // which keeps the producer's own positioning (no kerning of ours).

@@ -40,6 +40,13 @@ std::vector<double> NewTextKerning(TextWriteState& state, std::u16string_view te
         shaped = KerningOf(face, text);
     std::vector<double> kerning(characters.size(), 0.0);
     for (size_t i = 0; i + 1 < characters.size(); ++i) {
+        if (context.onLine != nullptr) {
+            const auto found = context.onLine->find({characters[i].codePoint, characters[i + 1].codePoint});
+            if (found != context.onLine->end()) {
+                kerning[i] = found->second;
+                continue;
+            }
+        }
         if (context.observed != nullptr) {
             const auto found = context.observed->find({characters[i].codePoint, characters[i + 1].codePoint});
             if (found != context.observed->end()) {

@@ -45,10 +45,12 @@ FaceId FaceForText(TextWriteState& state, std::u16string_view text, int32_t* fac
 bool HasFace(const TextWriteState& state);
 
 // How new text is kerned: not at all (text written back as it stood, or a producer that does not kern), or
-// with the producer's own kerning of the pairs the content shows and the face's for the others.
+// with the producer's own kerning of the pairs the line shows, else the content, and the face's for the
+// others.
 struct KerningContext {
     bool kern = false;
-    const std::map<std::pair<char32_t, char32_t>, double>* observed = nullptr;
+    const std::map<std::pair<char32_t, char32_t>, double>* observed = nullptr;  // on the whole content
+    const std::map<std::pair<char32_t, char32_t>, double>* onLine = nullptr;    // on the line rewritten
 };
 
 // Text as the state's document fonts draw it (spaces they have no glyph for as gaps), kerned; nullopt when

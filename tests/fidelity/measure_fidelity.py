@@ -54,7 +54,7 @@ ONE_LINE = "several variables on one line, rewritten one after the other"
 EXPECTED = {
     "cairo-links-damaged.pdf": (set(ALL), {}),
     "cairo-type0.pdf": ({"counts", "fonts", "identity", "links"}, {"outside": ROTATED, "starts": ROTATED}),
-    "chromium-letter.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
+    "chromium-letter.pdf": (set(ALL), {}),
     "ghostscript-type3.pdf": ({"counts", "fonts", "identity", "links"}, {"outside": ROTATED, "starts": ROTATED}),
     "groff-letter.pdf": (set(ALL), {}),
     "latex-cm-ot1.pdf": (set(ALL), {}),
@@ -72,8 +72,8 @@ EXPECTED = {
     "wkhtmltopdf-letter.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
     "writer-carlito.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
     "writer-footer.pdf": (set(ALL), {}),
-    "writer-unicode.pdf": ({"fonts", "outside"}, {"identity": FACES, "counts": KEPT_PIECES, "starts": ONE_LINE,
-                                                  "links": ONE_LINE}),
+    "writer-unicode.pdf": ({"fonts", "identity", "outside"}, {"counts": KEPT_PIECES, "starts": ONE_LINE,
+                                                              "links": ONE_LINE}),
 }
 
 
