@@ -299,6 +299,13 @@ void NoteKern(KerningSightings& sightings, char32_t left, char32_t right, double
     ++count;
 }
 
+// Whether a displacement of `em` after character `left` is the stretch of a justified line's word space:
+// after a space glyph any moderate displacement is (wider than half a space included).
+bool AfterWordSpace(char32_t left, double em) {
+    constexpr double kWidestStretch = 2.0;  // em
+    return left == U' ' && std::isfinite(em) && std::fabs(em) < kWidestStretch;
+}
+
 // The kerning a record shows: inside its pieces and between them.
 void GatherRecordKerning(const InterpretedContent& content, const TextRecord& record,
                          KerningSightings& evidence) {
@@ -308,7 +315,8 @@ void GatherRecordKerning(const InterpretedContent& content, const TextRecord& re
         const std::vector<Utf16Character> characters = DecodeUtf16(content.PieceText(record, i));
         if (characters.empty()) continue;
         const double advance = content.Piece(record, i).advance;
-        if (previous && std::fabs(advance) < halfSpace)
+        if (previous &&
+            (std::fabs(advance) < halfSpace || AfterWordSpace(*previous, -advance / record.stack.FontSize)))
             NoteKern(evidence, *previous, characters.front().codePoint, -advance / record.stack.FontSize);
         for (size_t k = 1; k < characters.size(); ++k)
             NoteKern(evidence, characters[k - 1].codePoint, characters[k].codePoint, 0);
@@ -339,8 +347,9 @@ void GatherGapKerning(const InterpretedContent& content, const TextRecord& first
     const double across = (-(b.x - endX) * a.b + (b.y - endY) * a.a) / scale;
     if (std::fabs(across) > 0.01 * scale * first.stack.FontSize) return;
     const double em = scale * first.stack.FontSize;
-    if (std::fabs(along) < scale * first.stack.SpaceWidth / 2.0)
-        NoteKern(evidence, *left, *right, along / em);
+    const char32_t leftCharacter = left.value_or(0);
+    if (std::fabs(along) < scale * first.stack.SpaceWidth / 2.0 || AfterWordSpace(leftCharacter, along / em))
+        NoteKern(evidence, leftCharacter, right.value_or(0), along / em);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ EXPECTED = {
     "qpdf-overlay.pdf": ({"counts", "fonts", "identity", "links"}, {"outside": ROTATED, "starts": ROTATED}),
     "reportlab-forms.pdf": ({"counts", "fonts", "starts"}, {"identity": UNEMBEDDED, "outside": ROTATED,
                                                            "links": TEMPLATE_LINKS}),
-    "wkhtmltopdf-letter.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
+    "wkhtmltopdf-letter.pdf": (set(ALL), {}),
     "writer-carlito.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
     "writer-footer.pdf": (set(ALL), {}),
     "writer-unicode.pdf": ({"fonts", "identity", "outside"}, {"counts": KEPT_PIECES, "starts": ONE_LINE,
