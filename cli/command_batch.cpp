@@ -2,9 +2,12 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +20,7 @@
 #include "cli/commands.h"
 #include "cli/csv_reader.h"
 #include "cli/custom_values.h"
+#include "cli/interrupt_guard.h"
 #include "cli/loaded_package.h"
 #include "cli/unapplied_warnings.h"
 #include "run/rebrand_run.h"
@@ -140,6 +144,32 @@ BatchOutcome RunJob(const BatchJob& job, const LoadedPackage& package,
     }
 }
 
+// Whether the row's copy was put in place at started or later.
+bool WrittenSince(const std::string& outputDir, const BatchJob& job,
+                  std::filesystem::file_time_type started) {
+    std::error_code ec;
+    const auto written =
+        std::filesystem::last_write_time(std::filesystem::path(outputDir) / job.FileName, ec);
+    // The file system's clock may run a little behind the program's.
+    return !ec && written >= started - std::chrono::milliseconds(50);
+}
+
+// Rows run at once that the memory available holds: a run holds the document about three times over (the
+// checked bytes are shared; the engine's copy, qpdf's objects, the written copy) and a content or two.
+int JobsTheMemoryAllows(const std::string& document) {
+    constexpr uint64_t kPerJobBase = 192ull << 20;
+    const uint64_t perJob = kPerJobBase + 4 * static_cast<uint64_t>(document.size());
+    std::ifstream meminfo("/proc/meminfo");
+    std::string name;
+    uint64_t kilobytes = 0;
+    std::string unit;
+    while (meminfo >> name >> kilobytes >> unit) {
+        if (name == "MemAvailable:")
+            return static_cast<int>(std::clamp<uint64_t>(kilobytes * 1024 / perJob, 1, 1024));
+    }
+    return 1024;  // no figure: the cores decide
+}
+
 }  // namespace
 
 int CommandBatch(const CommandArguments& args) {
@@ -148,7 +178,8 @@ int CommandBatch(const CommandArguments& args) {
                                                          {"output-dir", true},
                                                          {"jobs", true},
                                                          {"fit", false},
-                                                         {"strict", false}});
+                                                         {"strict", false},
+                                                         {"timeout", true}});
     if (PrintedHelp("batch", parsed.Has("help"))) return 0;
     if (!parsed.Positional().empty())
         throw UsageError("unexpected argument \"" + parsed.Positional().front() + "\"");
@@ -157,6 +188,7 @@ int CommandBatch(const CommandArguments& args) {
     if (outputDir.empty()) throw UsageError("--output-dir needs a folder");
     const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int jobsWanted = parsed.Has("jobs") ? ParseJobs(parsed.Value("jobs")) : processors;
+    const double timeout = parsed.Has("timeout") ? ParseTimeout(parsed.Value("timeout")) : 0;
 
     const LoadedPackage package = LoadVerifiedPackage(PackageDirectory(parsed.Value("package")));
     const std::vector<BatchJob> jobs = PlanJobs(ReadCsvFile(valuesPath), package.UniqueRows);
@@ -183,8 +215,29 @@ int CommandBatch(const CommandArguments& args) {
             changed.notify_all();
         }
     };
+    const auto started = std::filesystem::file_time_type::clock::now();
+    // Made before the workers, so that they start with the signals blocked; destroyed after they ended.
+    const InterruptGuard guard(
+        [&](const std::string& why) {
+            std::lock_guard hold(lock);
+            std::string done;
+            size_t count = 0;
+            for (size_t i = 0; i < jobs.size(); ++i) {
+                // A row still running may have put its copy in place just now: a file of this batch.
+                const bool written = outcomes[i].Done
+                                         ? outcomes[i].Written
+                                         : i < next.load() && WrittenSince(outputDir, jobs[i], started);
+                if (!written) continue;
+                done += (count++ == 0 ? " " : ", ") + std::to_string(jobs[i].RowNumber) + " (" +
+                        jobs[i].FileName + ")";
+            }
+            std::fprintf(stderr, "velmora: %s: %zu of %zu rows written%s%s; no other file was left behind\n",
+                         why.c_str(), count, jobs.size(), count > 0 ? ":" : "", done.c_str());
+        },
+        timeout);
     std::vector<std::jthread> workers;
-    const int workerCount = std::min<int>(jobsWanted, std::max<int>(1, static_cast<int>(jobs.size())));
+    const int workerCount = std::min(
+        {jobsWanted, std::max<int>(1, static_cast<int>(jobs.size())), JobsTheMemoryAllows(*branded.Bytes)});
     for (int w = 0; w < workerCount; ++w) workers.emplace_back(work);
 
     int failed = 0;

@@ -5,6 +5,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/custom_values.h"
+#include "cli/interrupt_guard.h"
 #include "cli/loaded_package.h"
 #include "cli/terminal_progress.h"
 #include "cli/unapplied_warnings.h"
@@ -17,7 +18,8 @@ int CommandRebrand(const CommandArguments& args) {
                                                          {"keep-duplicates", false},
                                                          {"fit", false},
                                                          {"verbose", false},
-                                                         {"strict", false}});
+                                                         {"strict", false},
+                                                         {"timeout", true}});
     if (PrintedHelp("rebrand", parsed.Has("help"))) return 0;
     if (!parsed.Positional().empty())
         throw UsageError("unexpected argument \"" + parsed.Positional().front() + "\"");
@@ -41,8 +43,15 @@ int CommandRebrand(const CommandArguments& args) {
     settings.PercentEncodeLinkValues = true;
     ApplyCustomValues(values, settings.RemoveDuplicates, package.FullRows, package.UniqueRows);
 
+    const double timeout = parsed.Has("timeout") ? ParseTimeout(parsed.Value("timeout")) : 0;
     RunResult result;
     {
+        const InterruptGuard guard(
+            [](const std::string& why) {
+                std::fprintf(stderr, "velmora: %s: the run was stopped and its temporary file removed\n",
+                             why.c_str());
+            },
+            timeout);
         std::unique_ptr<RunProgress> progress;
         if (IsTerminal(stderr)) {
             progress = std::make_unique<TerminalProgress>(stderr);

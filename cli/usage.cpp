@@ -17,7 +17,8 @@ Commands:
   package   make a package (file.dat + variables.dat) from a PDF
 
 "velmora <command> --help" describes a command. Exit status: 0 done, 1 failed, 2 wrong usage, 3 written
-but some variable not applied (with --strict).
+but some variable not applied (with --strict), 124 past --timeout, 128+N ended by signal N (an interrupted
+run removes its temporary files and says which copies were written).
 )";
 
 constexpr const char* kList = R"(Usage: velmora list [--package DIR]
@@ -31,7 +32,7 @@ Exits 1 with the window's message when the package is incomplete or does not mat
 
 constexpr const char* kRebrand =
     R"(Usage: velmora rebrand [--package DIR] --output FILE [--set KEY=VALUE]... [--keep-duplicates] [--fit]
-                       [--verbose] [--strict]
+                       [--verbose] [--strict] [--timeout SECONDS]
 
 Writes a rebranded copy of the package's PDF to FILE, exactly as the window's save button does.
   --package DIR       the package folder (default: the program's directory)
@@ -46,6 +47,7 @@ Writes a rebranded copy of the package's PDF to FILE, exactly as the window's sa
                       then made smaller down to 85%; what is still too long runs past, as without --fit
   --verbose           say on stderr which fonts drew each value, and what was fitted
   --strict            exit 3 when a variable was not applied (the PDF is written all the same)
+  --timeout SECONDS   stop the run after SECONDS (exit 124), leaving FILE as it was
 
 Progress goes to stderr when it is a terminal; the final status goes to stdout, with the reason after a
 failure. A variable that was not applied (its text not on its page, its handle no link, a content of its
@@ -55,16 +57,18 @@ was written.
 
 constexpr const char* kBatch =
     R"(Usage: velmora batch [--package DIR] --values FILE.csv --output-dir DIR [--jobs N] [--fit]
-                     [--strict]
+                     [--strict] [--timeout SECONDS]
 
 Writes one rebranded copy per data row of FILE.csv (comma-separated, double quotes for fields that hold
 commas, quotes or line breaks). The header row names the variable keys, exactly as "velmora list" prints
 them; an optional column "output" gives each copy's file name inside --output-dir (".pdf" is added when
 the name lacks it; default row-N.pdf for data row N, counted from 1). Empty cells mean the default value.
 Duplicates are merged as in "rebrand".
-  --jobs N    rebrand N rows at a time (default: the number of processors)
+  --jobs N    rebrand N rows at a time (default: the number of processors; fewer when the memory
+              available would not hold N runs of this PDF at once)
   --fit       fit long values into their line, as "velmora rebrand --fit" does
   --strict    exit 3 when a variable of a written row was not applied (a warning on stderr for each)
+  --timeout SECONDS  stop after SECONDS (exit 124): the rows written so far stay, the others leave nothing
 
 Prints one line per row (row number, file, final status) in row order. Exits 1 when any row failed.
 )";

@@ -153,6 +153,13 @@ int32_t TPDF::InstanceCount() {
     return LiveInstances;
 }
 
+void TPDF::DiscardEngineTemporaryFiles() {
+    std::lock_guard lock(StateLock);
+    if (LiveInstances == 0 || LibraryModule == nullptr) return;
+    if (void* discard = ModuleSymbol(LibraryModule, "pdfDiscardTemporaryFiles"))
+        As<decltype(&pdfDiscardTemporaryFiles)>(discard)();
+}
+
 void* TPDF::ResolveFunction(int slot) {
     if (slots_[slot] == nullptr) {
         slots_[slot] = ModuleSymbol(module_, kExportNames[slot]);

@@ -34,6 +34,11 @@ class TPDF {
 
     static int32_t InstanceCount();
 
+    // For a program ending on a signal, from any thread: has the loaded engine remove the temporary files
+    // of the outputs it is writing (pdfDiscardTemporaryFiles). Nothing when no engine is loaded or it
+    // lacks the export.
+    static void DiscardEngineTemporaryFiles();
+
     int32_t CreateNewPDFA(const std::string& outFile);
     int32_t SetImportFlags(uint32_t flags);
     int32_t OpenImportFileA(const std::string& path, int8_t pwdType, const std::string& pwd);

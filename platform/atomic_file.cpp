@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -52,7 +54,33 @@ void RefuseSpecialFile(const fs::path& target) {
     throw std::system_error(std::error_code(1, special), target.string());
 }
 
+// The temporary files of the live AtomicFiles, so that an interrupted program can remove them.
+struct LiveTemporaries {
+    std::mutex lock;
+    std::set<std::string> paths;
+    bool closed = false;  // after DiscardLiveTemporaryFiles
+};
+
+LiveTemporaries& Live() {
+    static LiveTemporaries live;
+    return live;
+}
+
+void Forget(const fs::path& temporary) {
+    LiveTemporaries& live = Live();
+    std::lock_guard<std::mutex> guard(live.lock);
+    live.paths.erase(temporary.string());
+}
+
 }  // namespace
+
+void DiscardLiveTemporaryFiles() {
+    LiveTemporaries& live = Live();
+    std::lock_guard<std::mutex> guard(live.lock);
+    live.closed = true;
+    for (const std::string& path : live.paths) ::unlink(path.c_str());
+    live.paths.clear();
+}
 
 AtomicFile::AtomicFile(const fs::path& target) : target_(target) {
     RefuseSpecialFile(target_);
@@ -65,6 +93,16 @@ AtomicFile::AtomicFile(const fs::path& target) : target_(target) {
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0) ThrowErrno("cannot create a file in " + folder.string());
     temporary_ = name.data();
+    LiveTemporaries& live = Live();
+    std::lock_guard<std::mutex> guard(live.lock);
+    if (live.closed) {  // the program is ending: leave nothing behind
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+        throw std::system_error(std::make_error_code(std::errc::operation_canceled), target_.string());
+    }
+    live.paths.insert(temporary_.string());
 }
 
 AtomicFile::~AtomicFile() {
@@ -78,6 +116,7 @@ void AtomicFile::Discard() {
     }
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
+        Forget(temporary_);
         temporary_.clear();
     }
 }
@@ -91,8 +130,17 @@ void AtomicFile::Commit(mode_t mode) {
         fd_ = -1;
         if (::close(fd) != 0) ThrowErrno("cannot close " + target_.string());
         RefuseSpecialFile(target_);  // something may have been put there since the file was created
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0)
-            ThrowErrno("cannot replace " + target_.string());
+        {
+            // Under the registry's lock: once the files were discarded, nothing is renamed into place.
+            LiveTemporaries& live = Live();
+            std::lock_guard<std::mutex> guard(live.lock);
+            if (live.closed)
+                throw std::system_error(std::make_error_code(std::errc::operation_canceled),
+                                        target_.string());
+            if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+                ThrowErrno("cannot replace " + target_.string());
+            live.paths.erase(temporary_.string());
+        }
         temporary_.clear();
     } catch (...) {
         Discard();

@@ -40,5 +40,10 @@ class AtomicFile {
     int fd_ = -1;
 };
 
+// Removes the temporary file of every AtomicFile of this copy of the code that is still open, for a program
+// ending on a signal: afterwards no new temporary file is made (creating one throws), so nothing is left
+// behind however the other threads go on. Files already committed stay.
+void DiscardLiveTemporaryFiles();
+
 // Writes content to path through an AtomicFile (mode: AtomicFile::ModeFor). Throws std::system_error.
 void WriteFileAtomically(const std::filesystem::path& path, const std::string& content);

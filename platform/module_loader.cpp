@@ -2,7 +2,45 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The folders the dynamic loader searches for the executable's own libraries, in its order
+// (LD_LIBRARY_PATH, the executable's RUNPATH with $ORIGIN expanded, the system folders).
+std::vector<std::string> ExecutableSearchPath() {
+    std::vector<std::string> folders;
+    void* program = dlopen(nullptr, RTLD_NOW);
+    if (program == nullptr) return folders;
+    Dl_serinfo size{};
+    if (dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size >= sizeof(Dl_serinfo)) {
+        std::unique_ptr<void, void (*)(void*)> buffer(std::malloc(size.dls_size), &std::free);
+        auto* info = static_cast<Dl_serinfo*>(buffer.get());
+        if (info != nullptr) {
+            *info = size;  // dls_size and dls_cnt tell dlinfo how much room there is
+            if (dlinfo(program, RTLD_DI_SERINFO, info) == 0) {
+                for (unsigned i = 0; i < info->dls_cnt; ++i)
+                    folders.emplace_back(info->dls_serpath[i].dls_name);
+            }
+        }
+    }
+    dlclose(program);
+    return folders;
+}
+
+}  // namespace
+
 void* LoadModule(const std::string& name) {
+    if (name.find('/') == std::string::npos) {
+        // A bare name is looked up along the executable's own search path, explicitly: dlopen searches the
+        // RUNPATH of its caller, and under the sanitizers the caller is their runtime, which has none.
+        for (const std::string& folder : ExecutableSearchPath()) {
+            if (void* module = dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+        }
+    }
     return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 

@@ -4,7 +4,8 @@
 
 #include <string>
 
-// Loads the library file `name` (a bare name goes through the normal library search) with every symbol
+// Loads the library file `name` (a bare name is searched for along the executable's library search path:
+// LD_LIBRARY_PATH, its RUNPATH, the system folders; then by dlopen itself) with every symbol
 // resolved now and kept local to the module. Returns null when it cannot be loaded.
 void* LoadModule(const std::string& name);
 

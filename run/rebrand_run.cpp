@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <unordered_map>
 
 #include "pdflib/dynapdf.h"
 #include "platform/app_error.h"
@@ -224,14 +225,18 @@ void BuildRunRecords(const std::vector<ListRow>& fullRows, const std::vector<Lis
 
     progress.SetGauge(rowCount, 0);
     progress.SetStatus(run_status::kRemovingDuplicates);
+    // The records of each key (exact, letter case significant), found once: comparing every unique row
+    // with every record would grow with the square of the number of variables.
+    std::unordered_map<std::string, std::vector<int>> recordsOfKey;
+    for (int i = 0; i < formats.Count(); ++i) recordsOfKey[formats.Record(i).Variable].push_back(i);
     for (size_t j = 0; j < uniqueRows.size(); ++j) {
         progress.SetGauge(rowCount, static_cast<int>(j) + 1);
         const ListRow& row = uniqueRows[j];
-        const std::string& value = row.Value();
-        for (int i = 0; i < formats.Count(); ++i) {
+        const auto found = recordsOfKey.find(row.Key());
+        if (found == recordsOfKey.end()) continue;
+        for (const int i : found->second) {
             TFormat& record = formats.Record(i);
-            if (record.Variable != row.Key()) continue;  // exact key, letter case significant
-            record.Value = value;
+            record.Value = row.Value();
             record.Enabled = true;
         }
     }

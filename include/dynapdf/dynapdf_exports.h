@@ -85,6 +85,11 @@ DYNAPDF_API int32_t pdfOpenImportFileA(void* inst, const char* path, int32_t pwd
 DYNAPDF_API int32_t pdfOpenImportBuffer(void* inst, const void* buffer, uint32_t bufSize, int32_t pwdType,
                                         const char* pwd);
 
+/* For a program ending on a signal, from any thread: removes the temporary file of every output being
+   written (pdfCloseFile then fails, and later outputs cannot be opened), so that no hidden partial file is
+   left beside a target. Files already written stay. No instance; no result. */
+DYNAPDF_API void pdfDiscardTemporaryFiles(void);
+
 /* Makes the import file the document, whole (every page, outline, name tree, form...): only supported for
    destPage 1 or less, scaleX and scaleY 1, and a document without pages of its own (none, or a new empty
    one), which it replaces (an output opened before stays). The import file is consumed: none is open

@@ -17,6 +17,7 @@
 #include "pdfengine/content/content.h"
 #include "pdfengine/document/document.h"
 #include "pdfengine/writing/writing.h"
+#include "platform/atomic_file.h"
 #include "platform/text_encoding.h"
 
 using pdfengine::EngineInstance;
@@ -196,6 +197,13 @@ DYNAPDF_API int32_t pdfOpenImportBuffer(void* inst, const void* buffer, uint32_t
         std::string bytes(static_cast<const char*>(buffer), bufSize);
         return instance.OpenImportBuffer(std::move(bytes), pwd != nullptr ? pwd : "");
     });
+}
+
+DYNAPDF_API void pdfDiscardTemporaryFiles(void) {
+    try {
+        DiscardLiveTemporaryFiles();
+    } catch (...) {
+    }
 }
 
 DYNAPDF_API int32_t pdfImportPDFFile(void* inst, int32_t destPage, double scaleX, double scaleY) {

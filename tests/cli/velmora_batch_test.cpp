@@ -1,6 +1,8 @@
 // velmora batch: one rebrand per CSV row on worker threads, each in its own engine instance.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "tests/cli/cli_test_support.h"
 
 namespace {
@@ -108,6 +110,45 @@ TEST_F(BatchTest, RowsWritingOverThePackagesOwnFilesAreRefusedAndTheOthersKeepTh
     EXPECT_EQ(Occurrences(PdfText(package_ + "/two.pdf"), "Row Two"), 3);
     EXPECT_EQ(Occurrences(PdfText(package_ + "/four.pdf"), "Row Four"), 3);
     EXPECT_EQ(Occurrences(PdfText(package_ + "/four.pdf"), "Row One"), 0);
+}
+
+TEST_F(BatchTest, AStoppedBatchLeavesNoTemporaryFileAndSaysWhichRowsWereWritten) {
+    std::string csv = "NAME\n";
+    for (int i = 1; i <= 300; ++i) csv += "Person " + std::to_string(i) + "\n";
+    std::ofstream(Path("values.csv"), std::ios::binary) << csv;
+    const std::vector<std::string> batch = {
+        VELMORA_BIN,        "batch",        "--package", package_, "--values",
+        Path("values.csv"), "--output-dir", Path("out"), "--jobs", "4"};
+    const struct {
+        const char* name;
+        std::vector<std::string> prefix, suffix;
+        int exitCode;
+    } stops[] = {
+        {"timeout", {}, {"--timeout", "0.4"}, 124},
+        {"SIGTERM", {"/usr/bin/timeout", "--preserve-status", "-s", "TERM", "0.4"}, {}, 128 + SIGTERM},
+        {"SIGINT", {"/usr/bin/timeout", "--preserve-status", "-s", "INT", "0.4"}, {}, 128 + SIGINT},
+    };
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        fs::remove_all(Path("out"));
+        std::vector<std::string> args = stop.prefix;
+        args.insert(args.end(), batch.begin(), batch.end());
+        args.insert(args.end(), stop.suffix.begin(), stop.suffix.end());
+
+        const ProcessResult r = RunProcess(args);
+
+        if (r.ExitCode == 0) continue;  // a machine fast enough for all rows in time stops nothing
+        EXPECT_EQ(r.ExitCode, stop.exitCode) << r.Err;
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(Path("out")))
+            files.push_back(entry.path().filename());
+        for (const std::string& file : files) EXPECT_NE(file.front(), '.') << "left behind: " << file;
+        const std::string reported = std::to_string(files.size()) + " of 300 rows written";
+        EXPECT_NE(r.Err.find(reported), std::string::npos) << r.Err;
+        if (!files.empty()) {
+            EXPECT_EQ(QpdfCheck(Path("out/" + files.front())), 0);
+        }
+    }
 }
 
 TEST_F(BatchTest, HeaderProblemsStopBeforeAnythingIsWritten) {
