@@ -1,5 +1,7 @@
 #include "pdfengine/writing/font_selection.h"
 
+#include <map>
+#include <optional>
 #include <utility>
 
 #include "pdfengine/writing/face_choice.h"
@@ -33,29 +35,32 @@ std::vector<double> NewTextKerning(TextWriteState& state, std::u16string_view te
                                    const KerningContext& context) {
     if (!context.kern) return {};
     const std::vector<Utf16Character> characters = DecodeUtf16(text);
-    std::vector<double> shaped;
+    using Pairs = std::map<std::pair<char32_t, char32_t>, double>;
+    const auto observed = [&](const Pairs* pairs, size_t i) -> std::optional<double> {
+        if (pairs == nullptr) return std::nullopt;
+        const auto found = pairs->find({characters[i].codePoint, characters[i + 1].codePoint});
+        return found != pairs->end() ? std::optional(found->second) : std::nullopt;
+    };
+    std::vector<double> kerning(characters.size(), 0.0);
+    std::vector<size_t> unseen;  // pairs the content does not show
+    for (size_t i = 0; i + 1 < characters.size(); ++i) {
+        std::optional<double> kern = observed(context.onLine, i);
+        if (!kern) kern = observed(context.observed, i);
+        // Kerning against a word space the line does not show is left out: the line's own spacing rules
+        // there, and it needs no face looked up.
+        if (kern)
+            kerning[i] = *kern;
+        else if (characters[i].codePoint != U' ' && characters[i + 1].codePoint != U' ')
+            unseen.push_back(i);
+    }
+    // Only those need the face, and so a system font looked up.
+    if (unseen.empty()) return kerning;
     const FaceId face = ResolvedFace(state);
     const auto source = static_cast<FaceSource>(state.faceSource);
-    if (face >= 0 && (source == FaceSource::Installed || source == FaceSource::Twin))
-        shaped = KerningOf(face, text);
-    std::vector<double> kerning(characters.size(), 0.0);
-    for (size_t i = 0; i + 1 < characters.size(); ++i) {
-        if (context.onLine != nullptr) {
-            const auto found = context.onLine->find({characters[i].codePoint, characters[i + 1].codePoint});
-            if (found != context.onLine->end()) {
-                kerning[i] = found->second;
-                continue;
-            }
-        }
-        if (context.observed != nullptr) {
-            const auto found = context.observed->find({characters[i].codePoint, characters[i + 1].codePoint});
-            if (found != context.observed->end()) {
-                kerning[i] = found->second;
-                continue;
-            }
-        }
-        if (shaped.size() == characters.size()) kerning[i] = shaped[i];
-    }
+    if (face < 0 || (source != FaceSource::Installed && source != FaceSource::Twin)) return kerning;
+    const std::vector<double> shaped = KerningOf(face, text);
+    if (shaped.size() != characters.size()) return kerning;
+    for (const size_t i : unseen) kerning[i] = shaped[i];
     return kerning;
 }
 
