@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "pdfengine/writing/font_twins.h"
@@ -63,13 +65,33 @@ bool HasWord(const std::vector<std::string>& words, std::initializer_list<const 
     return false;
 }
 
+// Whether the font's own widths say fixed pitch: every printable ASCII code it draws (ten at least) has
+// the same width. Producers often leave the fixed-pitch flag unset.
+bool SameWidthForEveryCode(const DecodedFont& font) {
+    std::string codes;
+    for (char c = 0x21; c < 0x7F; ++c) codes.push_back(c);
+    std::vector<DecodedGlyph> glyphs;
+    font.Decode(codes, glyphs);
+    if (glyphs.size() != codes.size()) return false;  // not one byte a code
+    std::optional<double> width;
+    int drawn = 0;
+    for (const DecodedGlyph& glyph : glyphs) {
+        if (!(glyph.width > 0)) continue;
+        if (width && std::fabs(glyph.width - *width) > 1e-3) return false;
+        width = glyph.width;
+        ++drawn;
+    }
+    constexpr int kEnoughCodes = 10;
+    return drawn >= kEnoughCodes;
+}
+
 }  // namespace
 
 FallbackFace FallbackFaceFor(const DecodedFont& font, std::string_view family) {
     std::string name(family);
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::vector<std::string> words = NameWords(family);
-    const bool mono = (font.Flags() & kFlagFixedPitchBit) != 0 ||
+    const bool mono = (font.Flags() & kFlagFixedPitchBit) != 0 || SameWidthForEveryCode(font) ||
                       ContainsAny(name, {"mono", "courier", "typewriter", "consol", "code"}) ||
                       HasWord(words, {"mon", "tt", "cursor"}) ||
                       StartsWithAny(name, {"cmtt", "cmvtt", "cmitt", "cmsltt", "cmtcsc", "lmmono", "sftt"});

@@ -38,10 +38,10 @@ std::optional<ChosenFace> ChooseSystemFace(const std::string& family, int32_t st
                                            const DecodedFont* documentFont);
 
 // The family that stands for a document font's class ("Times New Roman", "Arial" or "Courier New", which
-// resolve to their metric-compatible families) chosen by the font's fixed-pitch and serif flags and, since
-// many producers set neither, by the words of its name ("NimbusRomNo9L" is a roman, "NimbusSanL" a sans,
-// TeX's "CMTT10" a typewriter), and whether the name says bold where the font's flags do not (TeX's bold
-// extended faces).
+// resolve to their metric-compatible families) chosen by the font's fixed-pitch and serif flags, its own
+// widths (all equal: fixed pitch) and, since many producers set no flag, by the words of its name
+// ("NimbusRomNo9L" is a roman, "NimbusSanL" a sans, TeX's "CMTT10" a typewriter); bold when the name says
+// bold where the font's flags do not (TeX's bold extended faces).
 struct FallbackFace {
     std::string family;
     bool bold = false;

@@ -18,8 +18,17 @@ using namespace pdfengine;
 // A document font that is only its description: what the class fallback reads.
 class DescribedFont : public DecodedFont {
   public:
-    DescribedFont(std::string baseFont, uint32_t flags) : baseFont_(std::move(baseFont)), flags_(flags) {}
-    void Decode(std::string_view, std::vector<DecodedGlyph>&) const override {}
+    // fixedWidth > 0: every code has that width (a monospaced font that sets no flag for it).
+    DescribedFont(std::string baseFont, uint32_t flags, double fixedWidth = 0)
+        : baseFont_(std::move(baseFont)), flags_(flags), fixedWidth_(fixedWidth) {}
+    void Decode(std::string_view bytes, std::vector<DecodedGlyph>& out) const override {
+        for (const char byte : bytes) {
+            DecodedGlyph glyph;
+            glyph.code = static_cast<uint8_t>(byte);
+            glyph.width = fixedWidth_ > 0 ? fixedWidth_ : 0.3 + (glyph.code % 7) * 0.05;
+            out.push_back(glyph);
+        }
+    }
     double SpaceWidth() const override { return 0.25; }
     bool Vertical() const override { return false; }
     const std::string& BaseFont() const override { return baseFont_; }
@@ -30,6 +39,7 @@ class DescribedFont : public DecodedFont {
   private:
     std::string baseFont_;
     uint32_t flags_;
+    double fixedWidth_;
 };
 
 constexpr uint32_t kFixedPitch = 1;
@@ -79,10 +89,12 @@ TEST(ChooseSystemFace, SameDesignFirstThenTheClassOfTheFont) {
         {"ObscureMonL-Regu", StyleRegular, kSymbolic, "LiberationMono", FaceSource::ClassFallback},
         {"AcmeGrotesk-Demi", StyleRegular, 0, "LiberationSans-Bold", FaceSource::ClassFallback},
         {"AcmeBook", StyleItalic, kSerif, "LiberationSerif-Italic", FaceSource::ClassFallback},
+        {"AcmeLetterGothic", StyleRegular, 0, "LiberationMono", FaceSource::ClassFallback},  // equal widths
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.family);
-        const DescribedFont font(c.family, c.flags);
+        const DescribedFont font(c.family, c.flags,
+                                 std::string_view(c.family) == "AcmeLetterGothic" ? 0.6 : 0);
         const std::optional<ChosenFace> chosen = ChooseSystemFace(c.family, c.style, false, &font);
         ASSERT_TRUE(chosen.has_value());
         EXPECT_EQ(FaceFileOf(chosen->face).postscriptName, c.postscriptName);
