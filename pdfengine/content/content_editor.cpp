@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <new>
 #include <optional>
@@ -147,6 +148,47 @@ struct ContentEditor::Impl {
         return out;
     }
 
+    // Text written piece by piece (the kept parts of a record around a replacement) goes into one text
+    // object, one show per font, with the displacement between the pieces as TJ numbers: it reads back as
+    // one record, so a later search crosses its kerning as it crosses the producer's.
+    void Queue(const Matrix& m, std::vector<WrittenRun> runs, const TextWriteState& state) {
+        if (open && open->end && SameTextObjectState(open->state, state)) {
+            if (const std::optional<double> advance = AdvanceAlong(*open->end, m, state.fontSize)) {
+                ContinueRuns(open->runs, std::move(runs), *advance);
+                open->last = m;
+                open->end.reset();
+                return;
+            }
+        }
+        CloseOpen();
+        open = OpenText{m, state, std::move(runs), m, std::nullopt};
+    }
+
+    void CloseOpen() {
+        if (!open) return;
+        written += WrittenTextOperators(open->m, open->runs, open->state);
+        open.reset();
+    }
+
+    // How far m lies from end along end's baseline, for a font size of 1: when m is end moved along its
+    // own x axis by no more than a producer moves between two pieces of one line.
+    static std::optional<double> AdvanceAlong(const Matrix& end, const Matrix& m, double fontSize) {
+        constexpr double kSame = 1e-9;
+        const double det = end.a * end.d - end.b * end.c;
+        if (!std::isfinite(fontSize) || fontSize <= 0 || !std::isfinite(det) || det == 0 ||
+            std::fabs(m.a - end.a) > kSame || std::fabs(m.b - end.b) > kSame ||
+            std::fabs(m.c - end.c) > kSame || std::fabs(m.d - end.d) > kSame)
+            return std::nullopt;
+        const double dx = m.x - end.x, dy = m.y - end.y;
+        const double along = (end.d * dx - end.c * dy) / det;  // text-space units of m
+        const double across = (end.a * dy - end.b * dx) / det;
+        constexpr double kFurthestBack = 1.0, kFurthestOn = 2.0;  // em
+        if (!std::isfinite(along) || std::fabs(across) > 1e-6 * fontSize ||
+            along < -kFurthestBack * fontSize || along > kFurthestOn * fontSize)
+            return std::nullopt;
+        return along / fontSize;
+    }
+
     // "q\n" before the original bytes.
     static constexpr size_t kWrapperBytes = 2;
     static constexpr size_t kNoRecord = static_cast<size_t>(-1);
@@ -176,6 +218,15 @@ struct ContentEditor::Impl {
     std::vector<TPDFPiece> delivered;  // the pieces of the record last delivered
     std::map<size_t, int> removals;    // record index -> first removed piece
     std::string written;               // operators of the written text
+    // The text object written last, kept open while the next write continues it on its baseline.
+    struct OpenText {
+        Matrix m{};  // where it starts
+        TextWriteState state;
+        std::vector<WrittenRun> runs;
+        Matrix last{};              // where its last write started
+        std::optional<Matrix> end;  // where its last write ended, once noted
+    };
+    std::optional<OpenText> open;
     std::vector<WrittenSpan> writtenSpans;
     std::optional<ContentFontNames> fontNames;
     mutable std::map<int32_t, KerningEvidence> kerning;  // by font handle, gathered on first need
@@ -500,7 +551,7 @@ bool ContentEditor::WriteText(const Matrix& m, std::u16string_view text, const T
             const std::vector<PlacedGlyph> run(glyphs.begin() + first, glyphs.begin() + last);
             const FaceId face = glyphs[first].face;
             QPDFObjectHandle font = d.embedded.FontObject(face);
-            WrittenRun written{d.fontNames->NameFor(font), d.embedded.Encode(face, run), {}, {}};
+            WrittenRun written{d.fontNames->NameFor(font), d.embedded.Encode(face, run), {}, {}, {}};
             // Two bytes a glyph.
             for (size_t i = 0; i < run.size(); ++i) {
                 written.wordBreaks.insert(written.wordBreaks.end(), CountSpaces(run[i].text), 2 * (i + 1));
@@ -510,7 +561,7 @@ bool ContentEditor::WriteText(const Matrix& m, std::u16string_view text, const T
             runs.push_back(std::move(written));
             first = last;
         }
-        d.written += WrittenTextOperators(m, runs, state);
+        d.Queue(m, std::move(runs), state);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -525,8 +576,7 @@ bool ContentEditor::WriteEncodedText(const Matrix& m, QPDFObjectHandle fontObjec
     try {
         if (bytes.empty()) return true;
         if (!d.fontNames) d.fontNames.emplace(d.owner, d.isPage);
-        d.written += WrittenTextOperators(
-            m, {{d.fontNames->NameFor(fontObject), bytes, wordBreaks, adjustments}}, state);
+        d.Queue(m, {{d.fontNames->NameFor(fontObject), bytes, wordBreaks, adjustments, {}}}, state);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -534,11 +584,15 @@ bool ContentEditor::WriteEncodedText(const Matrix& m, QPDFObjectHandle fontObjec
 }
 
 void ContentEditor::NoteWritten(const Matrix& m, std::u16string_view text, double width) {
-    impl_->writtenSpans.push_back({m, std::u16string(text), width});
+    Impl& d = *impl_;
+    d.writtenSpans.push_back({m, std::u16string(text), width});
+    if (d.open && !d.open->end && std::isfinite(width) && std::memcmp(&d.open->last, &m, sizeof m) == 0)
+        d.open->end = Concat(Translation(width, 0), m);
 }
 
 bool ContentEditor::Flush() {
     Impl& d = *impl_;
+    d.CloseOpen();
     if (d.removals.empty() && d.written.empty()) return true;
     std::shared_ptr<const ReadContent> after;
     try {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <set>
 
 #include "pdfengine/writing/content_operands.h"
 #include "pdfengine/writing/text_shaping.h"
@@ -34,12 +36,18 @@ std::string ShowRun(const WrittenRun& run, const TextWriteState& state) {
             moves[std::min(adjustment.offset, run.bytes.size())] -= adjustment.advance * 1000.0;
     }
     std::erase_if(moves, [](const auto& move) { return move.second == 0; });
-    if (moves.empty()) return HexString(run.bytes) + " Tj\n";
+    std::set<std::size_t> cuts;  // where a string of the TJ ends
+    for (const auto& [end, number] : moves) cuts.insert(end);
+    for (const std::size_t end : run.pieceBreaks) {
+        if (end > 0 && end < run.bytes.size()) cuts.insert(end);
+    }
+    if (cuts.empty()) return HexString(run.bytes) + " Tj\n";
     std::string out = "[";
     std::size_t from = 0;
-    for (const auto& [end, number] : moves) {
+    for (const std::size_t end : cuts) {
         if (end > from) out += HexString(run.bytes.substr(from, end - from));
-        out += ' ' + FormatNumber(number) + ' ';
+        if (const auto move = moves.find(end); move != moves.end())
+            out += ' ' + FormatNumber(move->second) + ' ';
         from = std::max(from, end);
     }
     if (from < run.bytes.size()) out += HexString(run.bytes.substr(from));
@@ -84,6 +92,33 @@ std::string WrittenTextOperators(const Matrix& m, const std::vector<WrittenRun>&
     }
     out += "ET\n";
     return out;
+}
+
+bool SameTextObjectState(const TextWriteState& a, const TextWriteState& b) {
+    return a.fontSize == b.fontSize && a.spacing.charSpacing == b.spacing.charSpacing &&
+           a.spacing.wordSpacing == b.spacing.wordSpacing && a.drawMode == b.drawMode &&
+           a.fillSpace == b.fillSpace && a.fillColor == b.fillColor && a.strokeSpace == b.strokeSpace &&
+           a.strokeColor == b.strokeColor;
+}
+
+void ContinueRuns(std::vector<WrittenRun>& runs, std::vector<WrittenRun> more, double advance) {
+    if (more.empty()) return;
+    auto next = more.begin();
+    if (!runs.empty() && runs.back().fontName == next->fontName) {
+        WrittenRun& last = runs.back();
+        const std::size_t offset = last.bytes.size();
+        last.adjustments.push_back({offset, advance});
+        last.pieceBreaks.push_back(offset);
+        last.bytes += next->bytes;
+        for (const std::size_t end : next->wordBreaks) last.wordBreaks.push_back(offset + end);
+        for (const GlyphAdjustment& adjustment : next->adjustments)
+            last.adjustments.push_back({offset + adjustment.offset, adjustment.advance});
+        for (const std::size_t end : next->pieceBreaks) last.pieceBreaks.push_back(offset + end);
+        ++next;
+    } else {
+        next->adjustments.insert(next->adjustments.begin(), GlyphAdjustment{0, advance});
+    }
+    runs.insert(runs.end(), std::make_move_iterator(next), std::make_move_iterator(more.end()));
 }
 
 double SpacingWidth(const TextSpacing& spacing, std::size_t glyphCount, std::size_t spaceCount,

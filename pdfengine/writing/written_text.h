@@ -22,6 +22,9 @@ struct WrittenRun {
     std::vector<std::size_t> wordBreaks;
     // In increasing order of offset.
     std::vector<GlyphAdjustment> adjustments;
+    // Byte offsets where a new string of the shown array starts even without a displacement: the ends of
+    // texts written one after the other into one show, which read back as pieces of their own.
+    std::vector<std::size_t> pieceBreaks;
 };
 
 // The operator that sets a fill (or stroke) colour given as a reported colour space and packed colour.
@@ -33,6 +36,15 @@ std::string ColourOperator(int32_t space, uint32_t colour, bool stroke);
 // codes of our fonts and, for the document's single-byte fonts, only to code 32; Tw itself stays 0.
 std::string WrittenTextOperators(const Matrix& m, const std::vector<WrittenRun>& runs,
                                  const TextWriteState& state);
+
+// Whether text written with a and with b can share one text object: the same size, spacing, render mode
+// and colours, which WrittenTextOperators sets once at its start.
+bool SameTextObjectState(const TextWriteState& a, const TextWriteState& b);
+
+// Appends more to runs, its first glyph displaced by advance (for a font size of 1, as GlyphAdjustment) from
+// where runs end: a run of the same font continues in the same show, so that text written piece by piece
+// reads back as one record with its displacements between the pieces.
+void ContinueRuns(std::vector<WrittenRun>& runs, std::vector<WrittenRun> more, double advance);
 
 // What spacing adds to the width of glyphCount glyphs of which spaceCount stand for U+0020, at fontSize:
 // exactly what the operators above make a viewer advance beyond the glyphs' own widths.

@@ -45,7 +45,6 @@ REAL_VALUES = ["Rare Collector Print Series", "Jo Li", "Østergaard & Søn Ateli
 # LINK_LIMIT of where the text's edge moved).
 ALL = ("identity", "outside", "starts", "counts", "fonts", "links")
 FACES = "faces: new and kept text placed as the producer placed it (kerning, glyph positions)"
-KEPT_PIECES = "kept text written one text operator per piece: a later variable's search breaks at its kerning"
 UNEMBEDDED = "faces: a standard-14 font the document does not embed (the viewer's substitute drew the original)"
 ROTATED = "the measurement: lines of rotated text"
 OPEN = "a cause not found yet"
@@ -61,7 +60,7 @@ EXPECTED = {
     "latex-hyperref.pdf": ({"counts", "fonts", "identity", "links"}, {"outside": ROTATED, "starts": OPEN}),
     "latex-lmodern.pdf": (set(ALL), {}),
     "latex-times.pdf": (set(ALL), {}),
-    "latex-type3-base14.pdf": ({"fonts", "identity", "starts", "links"}, {"counts": KEPT_PIECES, "outside": OPEN}),
+    "latex-type3-base14.pdf": ({"counts", "fonts", "starts", "links"}, {"identity": FACES, "outside": OPEN}),
     "matplotlib-letter.pdf": (set(ALL), {}),
     "qpdf-encrypted.pdf": ({"counts", "fonts", "starts"}, {"identity": UNEMBEDDED, "outside": ROTATED,
                                                           "links": TEMPLATE_LINKS}),
@@ -72,8 +71,7 @@ EXPECTED = {
     "wkhtmltopdf-letter.pdf": (set(ALL), {}),
     "writer-carlito.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
     "writer-footer.pdf": (set(ALL), {}),
-    "writer-unicode.pdf": ({"fonts", "identity", "outside"}, {"counts": KEPT_PIECES, "starts": ONE_LINE,
-                                                              "links": ONE_LINE}),
+    "writer-unicode.pdf": ({"counts", "fonts", "identity", "outside"}, {"starts": ONE_LINE, "links": ONE_LINE}),
 }
 
 

@@ -98,6 +98,62 @@ TEST(WrittenTextTest, NextRunStartsWhereTheMeasuredWidthEnds) {
     EXPECT_NEAR(words[0].xMin, 50, 0.5);
 }
 
+// The kept parts of a record are written back piece by piece, each where the record had it. Written into one
+// show with the displacements between them, they read back as one record, so that a later search crosses
+// kerning wider than half a space (a run break between records) as it does in the producer's text.
+TEST(WrittenTextTest, PiecesWrittenAlongOneBaselineReadBackAsOneRecord) {
+    ScratchFolder dir;
+    TestPdf doc;
+    QPDFObjectHandle page = doc.AddPage("", "");
+    TestFontProvider fonts(true);
+    pdfengine::EmbeddedFonts embedded(doc.pdf());
+    const double size = 20;
+    const pdfengine::TextWriteState state = SansState(size);
+    pdfengine::TextWriteState blue = state;
+    blue.fillColor = 0xFF0000;
+    struct Piece {
+        const char16_t* text;
+        double advance;  // the record's piece Advance (positive: back)
+        const pdfengine::TextWriteState* state;
+    };
+    // -0.15 em between A and V, a piece boundary without displacement, then a gap and another colour.
+    const Piece pieces[] = {
+        {u"A", 0, &state}, {u"V", 0.15 * size, &state}, {u"ATAR", 0, &state}, {u"Next", -0.3 * size, &blue}};
+    std::vector<double> starts;
+    {
+        ContentEditor editor(doc.pdf(), page, true, fonts, embedded);
+        double x = 50;
+        for (const Piece& piece : pieces) {
+            x -= piece.advance;
+            starts.push_back(x);
+            const Matrix m{1, 0, 0, 1, x, 150};
+            const double width = pdfengine::MeasureText(piece.state->face, piece.text) * size;
+            ASSERT_TRUE(editor.WriteText(m, piece.text, *piece.state));
+            editor.NoteWritten(m, piece.text, width);
+            x += width;
+        }
+        ASSERT_TRUE(editor.Flush());
+        const std::vector<ReadRecord> records = ReadAll(editor);
+        ASSERT_EQ(records.size(), 2u);
+        // The glyphs' widths and characters are known once the fonts are finished; pdftotext checks them.
+        ASSERT_EQ(records[0].texts.size(), 3u);
+        EXPECT_EQ(records[0].texts[2].size(), 4u);
+        EXPECT_NEAR(records[0].stack.TextMatrix.x, 50, 1e-4);
+        EXPECT_NEAR(records[0].pieces[1].Advance, 0.15 * size, 1e-3);
+        EXPECT_EQ(records[0].pieces[2].Advance, 0);
+        EXPECT_NEAR(records[1].stack.TextMatrix.x, starts[3], 1e-4);
+        EXPECT_EQ(records[1].stack.FillColor, 0xFF0000u);
+    }
+    Finish(doc, embedded, dir / "pieces.pdf");
+    const std::vector<Word> words = Words(dir / "pieces.pdf", 1);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0].text, "AVATAR");
+    EXPECT_NEAR(words[0].xMin, 50, 0.5);
+    EXPECT_NEAR(words[0].xMax, starts[3] - 0.3 * size, 0.5);
+    EXPECT_EQ(words[1].text, "Next");
+    EXPECT_NEAR(words[1].xMin, starts[3], 0.5);
+}
+
 TEST(WrittenTextTest, SharedAndInheritedResourcesAreCopiedNotChanged) {
     ScratchFolder dir;
     TestPdf doc;
