@@ -1,35 +1,20 @@
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <limits>
+#include <vector>
 
 #include "digest/md5.h"
 #include "platform/file_descriptor.h"
 
 namespace {
 
-// A read-only view of a whole file; unmapped when it goes.
-class MappedView {
-  public:
-    MappedView(int fd, size_t length)
-        : data_(mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0)), length_(length) {}
-    ~MappedView() {
-        if (data_ != MAP_FAILED) munmap(data_, length_);
-    }
-    MappedView(const MappedView&) = delete;
-    MappedView& operator=(const MappedView&) = delete;
-    bool valid() const { return data_ != MAP_FAILED; }
-    const uint8_t* data() const { return static_cast<const uint8_t*>(data_); }
-    size_t length() const { return length_; }
-
-  private:
-    void* data_;
-    size_t length_;
-};
+// Large enough that system calls cost little beside the hashing, small enough to stay in the processor's
+// caches between the read and the hashing.
+constexpr size_t kChunkBytes = size_t{64} << 10;
 
 // DigestUpdate takes a 32-bit length: a larger view goes in pieces, so that it is hashed whole.
 constexpr size_t kLargestUpdate = size_t{1} << 30;
@@ -54,16 +39,22 @@ Digest FileDigest(const std::string& path) {
     DigestContext context;
     DigestInit(context);
 
-    // Never blocks: a FIFO at the path opens at once, then fails to map like any other non-file.
+    // Never blocks: a FIFO at the path opens at once, and only a regular file is read.
     FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status;
-    if (file.get() >= 0 && fstat(file.get(), &status) == 0 && status.st_size > 0 &&
-        static_cast<uintmax_t>(status.st_size) <= std::numeric_limits<size_t>::max()) {
-        MappedView view(file.get(), static_cast<size_t>(status.st_size));
-        if (view.valid()) {
-            madvise(const_cast<uint8_t*>(view.data()), view.length(), MADV_SEQUENTIAL);
-            UpdateInPieces(context, view.data(), view.length());
-        }
+    if (file.get() < 0 || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
+        return DigestFinal(context);
+    posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    // The size the file has now is hashed, read a chunk at a time: memory stays small whatever its size.
+    std::vector<uint8_t> chunk(kChunkBytes);
+    uintmax_t left = static_cast<uintmax_t>(status.st_size);
+    while (left > 0) {
+        const ssize_t got =
+            read(file.get(), chunk.data(), static_cast<size_t>(std::min<uintmax_t>(left, kChunkBytes)));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // the file became shorter, or cannot be read further: what was read counts
+        DigestUpdate(context, chunk.data(), static_cast<uint32_t>(got));
+        left -= static_cast<uintmax_t>(got);
     }
     return DigestFinal(context);
 }

@@ -4,11 +4,12 @@
 
 namespace {
 
+// F and G in the forms with one operation fewer (the same functions as RFC 1321's).
 constexpr uint32_t F(uint32_t x, uint32_t y, uint32_t z) {
-    return (x & y) | (~x & z);
+    return z ^ (x & (y ^ z));
 }
 constexpr uint32_t G(uint32_t x, uint32_t y, uint32_t z) {
-    return (x & z) | (y & ~z);
+    return y ^ (z & (x ^ y));
 }
 constexpr uint32_t H(uint32_t x, uint32_t y, uint32_t z) {
     return x ^ y ^ z;

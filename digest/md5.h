@@ -21,8 +21,9 @@ void DigestUpdate(DigestContext& context, const void* data, uint32_t length);
 // The digest of everything fed; the context is zeroed afterwards.
 Digest DigestFinal(DigestContext& context);
 
-// The digest of the file's bytes, read through one read-only mapping of the whole file. Whatever cannot be
-// opened or mapped (no file, an unreadable or empty file, a folder) gives the digest of the empty message.
+// The digest of the file's bytes, read a chunk at a time (a file of any size takes little memory). Whatever
+// is no regular file or cannot be opened (no file, an unreadable or empty file, a folder, a FIFO) gives the
+// digest of the empty message.
 Digest FileDigest(const std::string& path);
 
 // The digest of bytes held in memory (of any length).
