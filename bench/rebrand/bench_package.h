@@ -11,10 +11,14 @@ namespace bench {
 // Every tagged text and link of document as a variable.
 constexpr int kAllVariables = -1;
 
+// How the records are ordered: by key, each key's pages in order (as velmora package writes them), or by
+// page.
+enum class RecordOrder { ByKey, ByPage };
+
 // Copies pdf into folder as file.dat and writes variables.dat with its digest and variables records:
 // kAllVariables, or that many of the document's text variables spread evenly over its pages (no links).
 // Returns the number of records written.
 int WritePackage(const std::filesystem::path& pdf, const GeneratedDocument& document, int variables,
-                 const std::filesystem::path& folder);
+                 const std::filesystem::path& folder, RecordOrder order = RecordOrder::ByKey);
 
 }  // namespace bench

@@ -2,7 +2,10 @@
 // the same run, and prints minimum / median / maximum of every figure over the rounds.
 //
 //   bench_rebrand [--rounds N] [--only pages,variables,small,batch,list] [--pages 300,1000,2000]
-//                 [--batch-pages N] [--list-mib N] [--velmora PATH] [--keep]
+//                 [--batch-pages N] [--list-mib N] [--order key|page] [--velmora PATH] [--keep]
+//
+// Packages list their variables by key, each key's pages in order (as velmora package writes them), or with
+// --order page page by page.
 //
 // pages:     documents of each page count (uncompressed and compressed contents, one to three tagged texts
 //            a page, a link every tenth page), every variable rebranded, against `qpdf in out`; time and
@@ -43,6 +46,7 @@ struct Options {
     int listMiB = 1024;
     std::string velmora;
     bool keep = false;
+    RecordOrder order = RecordOrder::ByKey;
 
     bool Wants(const std::string& part) const { return only.empty() || only.count(part) > 0; }
 };
@@ -77,6 +81,10 @@ Options ParseOptions(int argc, char** argv) {
             options.listMiB = std::atoi(value().c_str());
         } else if (arg == "--velmora") {
             options.velmora = value();
+        } else if (arg == "--order") {
+            const std::string order = value();
+            if (order != "key" && order != "page") throw std::runtime_error("--order takes key or page");
+            options.order = order == "key" ? RecordOrder::ByKey : RecordOrder::ByPage;
         } else if (arg == "--keep") {
             options.keep = true;
         } else {
@@ -159,7 +167,8 @@ void BenchPages(const Options& options, const fs::path& scratch) {
             InChild([&] {
                 const GeneratedDocument document =
                     MakeDocument({pages, compressed, 0}, folder / "source.pdf");
-                WritePackage(folder / "source.pdf", document, kAllVariables, folder / "package");
+                WritePackage(folder / "source.pdf", document, kAllVariables, folder / "package",
+                             options.order);
             });
             const int records = CountRecords(folder / "package");
             const Pair pair =
@@ -224,7 +233,7 @@ void BenchSmall(const Options& options, const fs::path& scratch) {
     fs::create_directories(folder);
     InChild([&] {
         const GeneratedDocument document = MakeDocument({3, false, 5}, folder / "source.pdf");
-        WritePackage(folder / "source.pdf", document, 15, folder / "package");
+        WritePackage(folder / "source.pdf", document, 15, folder / "package", options.order);
     });
     const Pair pair = MeasurePair(options.rounds, Rebrand(options, folder / "package", folder / "out.pdf"),
                                   QpdfCopy(folder / "package" / "file.dat", folder / "qpdf.pdf"), {0, 3});
@@ -241,7 +250,7 @@ void BenchBatch(const Options& options, const fs::path& scratch) {
     fs::create_directories(folder);
     InChild([&] {
         const GeneratedDocument document = MakeDocument({options.batchPages, true, 0}, folder / "source.pdf");
-        WritePackage(folder / "source.pdf", document, kAllVariables, folder / "package");
+        WritePackage(folder / "source.pdf", document, kAllVariables, folder / "package", options.order);
     });
     {
         std::ofstream csv(folder / "values.csv");
@@ -309,8 +318,9 @@ int main(int argc, char** argv) {
         std::string pattern = (fs::temp_directory_path() / "bench-rebrand-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         const fs::path scratch = pattern;
-        std::printf("velmora: %s; %d rounds after one warm-up; scratch %s\n", options.velmora.c_str(),
-                    options.rounds, scratch.c_str());
+        std::printf("velmora: %s; %d rounds after one warm-up; records by %s; scratch %s\n",
+                    options.velmora.c_str(), options.rounds,
+                    options.order == RecordOrder::ByKey ? "key" : "page", scratch.c_str());
         const std::vector<std::pair<std::string, std::function<void(const Options&, const fs::path&)>>> parts{
             {"small", BenchSmall},
             {"pages", BenchPages},

@@ -64,7 +64,8 @@ struct ContentEditor::Impl {
     std::string FlushedContent(const std::vector<ReplacedLine>& replaced) {
         const std::string& original = read->bytes.data;
         const InterpretedContent& content = Content();
-        std::vector<Splice> splices = FollowRules(original, replaced);
+        std::vector<Splice> splices =
+            content.rulesKnown ? FollowRules(content.rules, replaced) : FollowRules(original, replaced);
         changes.clear();
         for (const Splice& splice : splices)
             changes.push_back({splice.start, splice.end, splice.bytes.size(), 0, kNoRecord});
@@ -137,6 +138,7 @@ struct ContentEditor::Impl {
             moved.start = static_cast<size_t>(static_cast<long long>(record.start) + shift);
             moved.end = static_cast<size_t>(static_cast<long long>(record.end) + shift);
         }
+        MoveRules(old, now);
         if (writtenAt < flushed.size()) {
             const ParseSummary summary =
                 InterpretMore(flushed, writtenAt, flushed.size(), resources, fonts, now);
@@ -187,6 +189,40 @@ struct ContentEditor::Impl {
             along < -kFurthestBack * fontSize || along > kFurthestOn * fontSize)
             return std::nullopt;
         return along / fontSize;
+    }
+
+    // The rules of the flushed content: those of the original moved with the bytes around them, unless a
+    // change met one (an underline that followed a replaced word), which leaves them to be found again.
+    // The written text draws none.
+    void MoveRules(const InterpretedContent& old, InterpretedContent& now) const {
+        now.rulesKnown = false;
+        if (!old.rulesKnown) return;
+        auto moved = [&](size_t offset) -> std::optional<size_t> {
+            long long shift = kWrapperBytes;
+            for (const Change& c : changes) {
+                if (c.end <= offset) {
+                    if (c.placedAt != std::string::npos)
+                        shift +=
+                            static_cast<long long>(c.length + 2) - static_cast<long long>(c.end - c.start);
+                } else if (c.start <= offset) {
+                    return std::nullopt;  // the operand itself changed
+                } else {
+                    break;
+                }
+            }
+            return static_cast<size_t>(static_cast<long long>(offset) + shift);
+        };
+        for (Rule rule : old.rules) {
+            const std::optional<size_t> first = moved(rule.firstOffset), second = moved(rule.secondOffset);
+            if (!first || !second) {
+                now.rules.clear();
+                return;
+            }
+            rule.firstOffset = *first;
+            rule.secondOffset = *second;
+            now.rules.push_back(rule);
+        }
+        now.rulesKnown = true;
     }
 
     // "q\n" before the original bytes.

@@ -591,8 +591,24 @@ InterpretedContent InterpretContent(const std::string& data, QPDFObjectHandle re
                                     FontProvider& fonts) {
     InterpretedContent out;
     Interpreter interpreter(resources, fonts, out);
-    const ParseSummary summary = ParseContentOperators(data, interpreter);
+    RuleFinder rules;
+    // One reading for both.
+    class Both : public ContentOperatorSink {
+      public:
+        Both(ContentOperatorSink& first, ContentOperatorSink& second) : first_(first), second_(second) {}
+        void Operator(const ContentOperator& op) override {
+            first_.Operator(op);
+            second_.Operator(op);
+        }
+
+      private:
+        ContentOperatorSink& first_;
+        ContentOperatorSink& second_;
+    } both(interpreter, rules);
+    const ParseSummary summary = ParseContentOperators(data, both);
     interpreter.Finish();
+    out.rules = std::move(rules.rules);
+    out.rulesKnown = true;
     out.lastOperatorEnd = summary.lastOperatorEnd;
     out.complete = summary.complete;
     out.deepestSave = interpreter.DeepestSave();

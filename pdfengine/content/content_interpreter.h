@@ -14,6 +14,7 @@
 
 #include "dynapdf/pdf_records.h"
 #include "pdfengine/content/content_operators.h"
+#include "pdfengine/content/content_rules.h"
 
 namespace pdfengine {
 
@@ -63,6 +64,9 @@ struct InterpretedContent {
     std::size_t lastOperatorEnd = 0;
     bool complete = true;         // every operator was read
     std::size_t deepestSave = 0;  // the most graphics states saved at once
+    // The thin rules the content draws (found in the same reading), when rulesKnown.
+    std::vector<Rule> rules;
+    bool rulesKnown = false;
 
     const RecordPiece& Piece(const TextRecord& record, std::size_t i) const {
         return pieces[record.firstPiece + i];

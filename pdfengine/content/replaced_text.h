@@ -69,6 +69,8 @@ std::vector<ReplacedLine> FindReplacedLines(const std::vector<RemovedText>& remo
 // Splices that stretch the thin rules of content (underlines right under a replaced text) to the new
 // extent. content is the whole content as the records' offsets count it.
 std::vector<Splice> FollowRules(const std::string& content, const std::vector<ReplacedLine>& lines);
+// The same with the content's rules already found (InterpretedContent::rules).
+std::vector<Splice> FollowRules(const std::vector<Rule>& rules, const std::vector<ReplacedLine>& lines);
 
 // Link annotations of page whose rectangle holds a replaced line's baseline and covers a replaced text:
 // their /Rect (and /QuadPoints) follow the new extent.

@@ -197,6 +197,53 @@ TEST(ContentCacheTest, RecordsAfterAFollowingRuleMoveWithIt) {
     ExpectSameRecords(kept, ReadAll(fresh), "after the rule");
 }
 
+// The rules found when a content is read move with a flush that leaves them as they were, and a later flush
+// follows them from there exactly as from a fresh reading.
+TEST(ContentCacheTest, RulesKeptThroughAFlushAreFollowedByTheNext) {
+    const std::string content =
+        "BT /F1 10 Tf 1 0 0 1 100 200 Tm (Visit link now) Tj ET\n136 198 24 0.6 re f\n"
+        "BT /F1 10 Tf 1 0 0 1 100 150 Tm (Second line) Tj ET\n";
+    TestPdf cached, alone;
+    for (TestPdf* doc : {&cached, &alone}) {
+        doc->AddObject("courier", kCourierDict);
+        doc->AddObject("sans", ProportionalFontDict());
+        doc->AddPage(content, kResources);
+    }
+    TestFontProvider fonts(true);
+    pdfengine::EmbeddedFonts cachedFonts(cached.pdf()), aloneFonts(alone.pdf());
+    ContentCache cache;
+    pdfengine::ContentStorage storage(cached.pdf());
+    for (int round = 0; round < 2; ++round) {
+        ContentEditor viaCache(cached.pdf(), cached.Page(0), true, fonts, cachedFonts, &cache, &storage);
+        ContentEditor own(alone.pdf(), alone.Page(0), true, fonts, aloneFonts);
+        for (ContentEditor* editor : {&viaCache, &own}) {
+            TPDFStack stack{};
+            ASSERT_TRUE(editor->InitStack(stack));
+            // First the second line (under no rule), then the first (over the rule).
+            ASSERT_TRUE(editor->NextRecord(stack));
+            if (round == 0) {
+                ASSERT_TRUE(editor->NextRecord(stack));
+            }
+            ASSERT_TRUE(editor->RemoveCurrent(0));
+            const double y = round == 0 ? 150 : 200;
+            const struct {
+                const char16_t* text;
+                double x, width;
+            } pieces[] = {{u"Visit ", 100, 36}, {u"hyperlink", 136, 54}, {u" now", 190, 24}};
+            for (const auto& piece : pieces) {
+                const Matrix m{10, 0, 0, 10, piece.x, y};
+                ASSERT_TRUE(editor->WriteText(m, piece.text, SansState(1)));
+                if (round == 1) editor->NoteWritten(m, piece.text, piece.width / 10);
+            }
+            ASSERT_TRUE(editor->Flush());
+        }
+        storage.Finish();
+        EXPECT_EQ(StoredContent(cached.Page(0), true), StoredContent(alone.Page(0), true))
+            << "round " << round;
+    }
+    EXPECT_EQ(StoredContent(cached.Page(0), true).find("136 198 24 0.6 re"), std::string::npos);
+}
+
 // Every page and template of the corpus, rewritten twice with records removed at random and text written:
 // through editors that share what they read, the same bytes are stored as through editors that read for
 // themselves, and the records left behind are those of a fresh read.
