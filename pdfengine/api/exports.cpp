@@ -127,7 +127,8 @@ pdfengine::KerningContext KerningFor(pdfengine::ContentEditor* content, std::u16
     if (content == nullptr || content->CurrentRecordHolds(text)) return {};
     const pdfengine::ContentEditor::KerningEvidence& evidence = content->CurrentKerning();
     if (!evidence.producerKerns) return {};
-    return {true, &evidence.pairs, &content->CurrentLineKerning().pairs};
+    return {true, &evidence.pairs, &content->CurrentLineKerning().pairs,
+            content->CurrentRecordKerningOf(text)};
 }
 
 bool ValidColorSpace(int32_t space) {

@@ -75,6 +75,11 @@ class ContentEditor {
     // justified line the displacements around its spaces are the line's own.
     const KerningEvidence& CurrentLineKerning() const;
 
+    // Where the record last delivered shows text itself (across its pieces), the displacement it put after
+    // each of its characters (em; 0 after the last): text the line already shows is drawn as the line draws
+    // it. Empty when the record does not show it.
+    std::vector<double> CurrentRecordKerningOf(std::u16string_view text) const;
+
     // Whether text is a part of one piece of the record last delivered: text written back as it stood,
     // which keeps the producer's own positioning (no kerning of ours).
     bool CurrentRecordHolds(std::u16string_view text) const;

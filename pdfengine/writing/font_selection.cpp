@@ -41,6 +41,7 @@ std::vector<double> NewTextKerning(TextWriteState& state, std::u16string_view te
         const auto found = pairs->find({characters[i].codePoint, characters[i + 1].codePoint});
         return found != pairs->end() ? std::optional(found->second) : std::nullopt;
     };
+    if (context.shown.size() == characters.size()) return context.shown;
     std::vector<double> kerning(characters.size(), 0.0);
     std::vector<size_t> unseen;  // pairs the content does not show
     for (size_t i = 0; i + 1 < characters.size(); ++i) {

@@ -51,6 +51,7 @@ struct KerningContext {
     bool kern = false;
     const std::map<std::pair<char32_t, char32_t>, double>* observed = nullptr;  // on the whole content
     const std::map<std::pair<char32_t, char32_t>, double>* onLine = nullptr;    // on the line rewritten
+    std::vector<double> shown;  // per character, where the record rewritten shows the very text; else empty
 };
 
 // Text as the state's document fonts draw it (spaces they have no glyph for as gaps), kerned; nullopt when

@@ -44,7 +44,6 @@ REAL_VALUES = ["Rare Collector Print Series", "Jo Li", "Østergaard & Søn Ateli
 # annotation as it was and in the real one a link over a replaced text follows it (each edge within
 # LINK_LIMIT of where the text's edge moved).
 ALL = ("identity", "outside", "starts", "counts", "fonts", "links")
-FACES = "faces: new and kept text placed as the producer placed it (kerning, glyph positions)"
 UNEMBEDDED = "faces: a standard-14 font the document does not embed (the viewer's substitute drew the original)"
 ROTATED = "the measurement: lines of rotated text"
 OPEN = "a cause not found yet"
@@ -69,7 +68,7 @@ EXPECTED = {
     "reportlab-forms.pdf": ({"counts", "fonts", "starts"}, {"identity": UNEMBEDDED, "outside": ROTATED,
                                                            "links": TEMPLATE_LINKS}),
     "wkhtmltopdf-letter.pdf": (set(ALL), {}),
-    "writer-carlito.pdf": ({"counts", "fonts", "outside", "starts", "links"}, {"identity": FACES}),
+    "writer-carlito.pdf": (set(ALL), {}),
     "writer-footer.pdf": (set(ALL), {}),
     "writer-unicode.pdf": ({"counts", "fonts", "identity", "outside"}, {"starts": ONE_LINE, "links": ONE_LINE}),
 }
