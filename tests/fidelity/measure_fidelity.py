@@ -59,7 +59,7 @@ EXPECTED = {
     "latex-hyperref.pdf": ({"counts", "fonts", "identity", "links"}, {"outside": ROTATED, "starts": OPEN}),
     "latex-lmodern.pdf": (set(ALL), {}),
     "latex-times.pdf": (set(ALL), {}),
-    "latex-type3-base14.pdf": ({"counts", "fonts", "starts", "links"}, {"identity": FACES, "outside": OPEN}),
+    "latex-type3-base14.pdf": ({"counts", "fonts", "identity", "starts", "links"}, {"outside": OPEN}),
     "matplotlib-letter.pdf": (set(ALL), {}),
     "qpdf-encrypted.pdf": ({"counts", "fonts", "starts"}, {"identity": UNEMBEDDED, "outside": ROTATED,
                                                           "links": TEMPLATE_LINKS}),
