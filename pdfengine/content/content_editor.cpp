@@ -6,6 +6,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <unordered_map>
 
 #include "pdfengine/content/content_cache.h"
 #include "pdfengine/content/content_interpreter.h"
@@ -373,17 +374,28 @@ std::optional<char32_t> FirstCharacter(std::u16string_view text) {
 // below it does not kern (nor round its positions), and new text is not kerned either.
 constexpr double kNoKerning = 1e-5;
 
-// Every sighting of each pair, summed, until the mean is taken.
+// Every sighting of each pair (left << 32 | right), summed, until the mean is taken. A page shows a few
+// hundred pairs thousands of times: a hash table keeps counting them cheap.
 struct KerningSightings {
-    std::map<std::pair<char32_t, char32_t>, std::pair<double, int>> sums;
+    std::unordered_map<uint64_t, std::pair<double, int>> sums;
     bool producerKerns = false;
 };
 
 void NoteKern(KerningSightings& sightings, char32_t left, char32_t right, double kern) {
     if (std::fabs(kern) >= kNoKerning) sightings.producerKerns = true;
-    auto& [sum, count] = sightings.sums[{left, right}];
+    auto& [sum, count] = sightings.sums[uint64_t{left} << 32 | right];
     sum += kern;
     ++count;
+}
+
+// The character of text starting at i (i moves past it), as DecodeUtf16 reads it: an unpaired surrogate
+// is U+FFFD.
+char32_t NextCharacter(std::u16string_view text, size_t& i) {
+    const char16_t unit = text[i++];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF)
+        return 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (text[i++] - 0xDC00);
+    if (unit >= 0xD800 && unit <= 0xDFFF) return kReplacementCharacter;
+    return unit;
 }
 
 // Whether a displacement of `em` after character `left` is the stretch of a justified line's word space:
@@ -399,15 +411,20 @@ void GatherRecordKerning(const InterpretedContent& content, const TextRecord& re
     const double halfSpace = record.stack.SpaceWidth / 2.0;
     std::optional<char32_t> previous;
     for (size_t i = 0; i < static_cast<size_t>(record.stack.PieceCount); ++i) {
-        const std::vector<Utf16Character> characters = DecodeUtf16(content.PieceText(record, i));
-        if (characters.empty()) continue;
+        const std::u16string_view text = content.PieceText(record, i);
+        if (text.empty()) continue;
+        size_t at = 0;
+        char32_t last = NextCharacter(text, at);
         const double advance = content.Piece(record, i).advance;
         if (previous &&
             (std::fabs(advance) < halfSpace || AfterWordSpace(*previous, -advance / record.stack.FontSize)))
-            NoteKern(evidence, *previous, characters.front().codePoint, -advance / record.stack.FontSize);
-        for (size_t k = 1; k < characters.size(); ++k)
-            NoteKern(evidence, characters[k - 1].codePoint, characters[k].codePoint, 0);
-        previous = characters.back().codePoint;
+            NoteKern(evidence, *previous, last, -advance / record.stack.FontSize);
+        while (at < text.size()) {
+            const char32_t next = NextCharacter(text, at);
+            NoteKern(evidence, last, next, 0);
+            last = next;
+        }
+        previous = last;
     }
 }
 
@@ -473,7 +490,9 @@ ContentEditor::KerningEvidence GatherKerning(const InterpretedContent& content, 
     }
     ContentEditor::KerningEvidence evidence;
     evidence.producerKerns = sightings.producerKerns;
-    for (const auto& [pair, sum] : sightings.sums) evidence.pairs.emplace(pair, sum.first / sum.second);
+    for (const auto& [pair, sum] : sightings.sums)
+        evidence.pairs.emplace(std::make_pair(static_cast<char32_t>(pair >> 32), static_cast<char32_t>(pair)),
+                               sum.first / sum.second);
     return evidence;
 }
 
