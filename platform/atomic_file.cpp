@@ -90,18 +90,15 @@ AtomicFile::AtomicFile(const fs::path& target) : target_(target) {
     const std::string pattern = (folder / ("." + stem + ".XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
+    // Created and registered under the registry's lock: an interrupt that discards the live files either
+    // finds this one registered or keeps it from being made, even when the process ends right after.
+    LiveTemporaries& live = Live();
+    std::lock_guard<std::mutex> guard(live.lock);
+    if (live.closed)  // the program is ending: make nothing that could be left behind
+        throw std::system_error(std::make_error_code(std::errc::operation_canceled), target_.string());
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0) ThrowErrno("cannot create a file in " + folder.string());
     temporary_ = name.data();
-    LiveTemporaries& live = Live();
-    std::lock_guard<std::mutex> guard(live.lock);
-    if (live.closed) {  // the program is ending: leave nothing behind
-        ::close(fd_);
-        fd_ = -1;
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
-        throw std::system_error(std::make_error_code(std::errc::operation_canceled), target_.string());
-    }
     live.paths.insert(temporary_.string());
 }
 
