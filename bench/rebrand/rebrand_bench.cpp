@@ -87,6 +87,13 @@ Options ParseOptions(int argc, char** argv) {
             options.order = order == "key" ? RecordOrder::ByKey : RecordOrder::ByPage;
         } else if (arg == "--keep") {
             options.keep = true;
+        } else if (arg == "--help") {
+            std::printf(
+                "bench_rebrand [--rounds N] [--only small,pages,variables,batch,list] [--pages "
+                "300,1000,2000]\n"
+                "              [--batch-pages N] [--list-mib N] [--order key|page] [--velmora PATH] "
+                "[--keep]\n");
+            std::exit(0);
         } else {
             throw std::runtime_error("unknown option " + arg +
                                      " (see the comment at the top of rebrand_bench.cpp)");
