@@ -60,7 +60,8 @@ struct ContentEditor::Impl {
     }
 
     // The content with removals and written text: the original operators wrapped in q ... Q (removed ones
-    // spliced out, rules under replaced text following it), then the written text. Notes where each change
+    // spliced out, the text written in their place right after their kept part, rules under replaced text
+    // following it), then the written text that cannot stand there. Notes where each change
     // landed for ReadAfterFlush.
     std::string FlushedContent(const std::vector<ReplacedLine>& replaced) {
         const std::string& original = read->bytes.data;
@@ -70,9 +71,27 @@ struct ContentEditor::Impl {
         changes.clear();
         for (const Splice& splice : splices)
             changes.push_back({splice.start, splice.end, splice.bytes.size(), 0, kNoRecord});
+        std::map<size_t, const std::string*> inPlace;
+        std::string after;  // blocks that cannot stand in their record's place
+        // Text clipping collects the glyphs of a whole text object: it must not be ended early.
+        const bool clips = std::any_of(content.records.begin(), content.records.end(),
+                                       [](const TextRecord& record) { return record.stack.DrawMode >= 4; });
+        for (const WrittenBlock& block : blocks) {
+            if (clips) {
+                after += block.operators;
+            } else {
+                inPlace[block.anchor] = &block.operators;
+            }
+        }
         for (const auto& [index, cut] : removals) {
             const TextRecord& record = content.records[index];
-            Replacement replacement = RemovalReplacement(original, content, record, cut);
+            std::optional<Replacement> with;
+            if (const auto block = inPlace.find(index); block != inPlace.end()) {
+                with = RemovalReplacementWith(original, content, record, cut, *block->second);
+                if (!with) after += *block->second;
+            }
+            Replacement replacement =
+                with ? std::move(*with) : RemovalReplacement(original, content, record, cut);
             changes.push_back(
                 {record.start, record.end, replacement.bytes.size(), replacement.showStart, index});
             splices.push_back({record.start, record.end, std::move(replacement.bytes)});
@@ -95,6 +114,7 @@ struct ContentEditor::Impl {
         for (int i = 0; i < content.openSaves; ++i) out += "Q ";
         out += "Q\n";
         writtenAt = out.size();
+        out += after;
         out += written;
         return out;
     }
@@ -155,7 +175,8 @@ struct ContentEditor::Impl {
     // object, one show per font, with the displacement between the pieces as TJ numbers: it reads back as
     // one record, so a later search crosses its kerning as it crosses the producer's.
     void Queue(const Matrix& m, std::vector<WrittenRun> runs, const TextWriteState& state) {
-        if (open && open->end && SameTextObjectState(open->state, state)) {
+        const std::optional<size_t> anchor = AnchorOfNextWrite();
+        if (open && open->end && open->anchor == anchor && SameTextObjectState(open->state, state)) {
             if (const std::optional<double> advance = AdvanceAlong(*open->end, m, state.fontSize)) {
                 ContinueRuns(open->runs, std::move(runs), *advance);
                 open->last = m;
@@ -164,13 +185,38 @@ struct ContentEditor::Impl {
             }
         }
         CloseOpen();
-        open = OpenText{m, state, std::move(runs), m, std::nullopt};
+        open = OpenText{m, state, std::move(runs), m, std::nullopt, anchor};
     }
 
     void CloseOpen() {
         if (!open) return;
-        written += WrittenTextOperators(open->m, open->runs, open->state);
+        const std::string operators = WrittenTextOperators(open->m, open->runs, open->state);
+        auto block = std::find_if(blocks.rbegin(), blocks.rend(), [&](const WrittenBlock& b) {
+            return open->anchor && b.anchor == *open->anchor;
+        });
+        if (block != blocks.rend()) {
+            block->operators += operators;
+        } else {
+            written += operators;
+        }
         open.reset();
+    }
+
+    // The block the next write belongs to, opened or extended for it.
+    std::optional<size_t> AnchorOfNextWrite() {
+        if (!current || !removals.contains(*current)) return std::nullopt;
+        if (!blocks.empty()) {
+            WrittenBlock& block = blocks.back();
+            if (*current < block.last) return std::nullopt;  // read again from an earlier record
+            bool chained = true;
+            for (size_t i = block.last + 1; i <= *current && chained; ++i) chained = removals.contains(i);
+            if (chained) {
+                block.last = *current;
+                return block.anchor;
+            }
+        }
+        blocks.push_back({*current, *current, {}});
+        return *current;
     }
 
     // How far m lies from end along end's baseline, for a font size of 1: when m is end moved along its
@@ -254,16 +300,27 @@ struct ContentEditor::Impl {
     std::optional<size_t> current;     // the record last delivered
     std::vector<TPDFPiece> delivered;  // the pieces of the record last delivered
     std::map<size_t, int> removals;    // record index -> first removed piece
-    std::string written;               // operators of the written text
+    std::string written;               // operators of the written text that goes after the content
     // The text object written last, kept open while the next write continues it on its baseline.
     struct OpenText {
         Matrix m{};  // where it starts
         TextWriteState state;
         std::vector<WrittenRun> runs;
-        Matrix last{};              // where its last write started
-        std::optional<Matrix> end;  // where its last write ended, once noted
+        Matrix last{};                 // where its last write started
+        std::optional<Matrix> end;     // where its last write ended, once noted
+        std::optional<size_t> anchor;  // of its block; none: after the content
     };
     std::optional<OpenText> open;
+    // Text written while a removed record was the one last read goes right after that record's kept part
+    // (a block), so that it reads back in the line's order: a later search of the line runs on into it.
+    // A block holds what was written while the records read since its first one were all removed (the
+    // rest of a line, rewritten in one chain). Text written otherwise goes after the content.
+    struct WrittenBlock {
+        size_t anchor = 0;  // the record it follows
+        size_t last = 0;    // the last record read while it was written
+        std::string operators;
+    };
+    std::vector<WrittenBlock> blocks;
     std::vector<WrittenSpan> writtenSpans;
     std::optional<ContentFontNames> fontNames;
     mutable std::map<int32_t, KerningEvidence> kerning;  // by font handle, gathered on first need
@@ -676,7 +733,7 @@ void ContentEditor::NoteWritten(const Matrix& m, std::u16string_view text, doubl
 bool ContentEditor::Flush() {
     Impl& d = *impl_;
     d.CloseOpen();
-    if (d.removals.empty() && d.written.empty()) return true;
+    if (d.removals.empty() && d.written.empty() && d.blocks.empty()) return true;
     std::shared_ptr<const ReadContent> after;
     try {
         d.EnsureRead();
@@ -719,6 +776,7 @@ bool ContentEditor::Flush() {
     d.read = after;
     d.removals.clear();
     d.written.clear();
+    d.blocks.clear();
     d.writtenSpans.clear();
     d.fontNames.reset();
     d.kerning.clear();

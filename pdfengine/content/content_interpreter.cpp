@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <new>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -119,8 +120,16 @@ class Interpreter : public ContentOperatorSink {
         text.font.font = content.fonts[record.font];
         text.font.handle = s.FontHandle;
         text.font.resourceName = content.fontNames[record.fontName];
-        textMatrix_ = lineMatrix_ = record.textMatrix;
+        textMatrix_ = record.textMatrix;
+        lineMatrix_ = record.lineMatrix;
         inText_ = true;
+        startShowFollows_ = record.showFollows;
+    }
+
+    // After operators read in place of a record: the last show among them is followed by whatever
+    // followed the record.
+    void FinishInPlace() {
+        if (lastShow_) out_.records[*lastShow_].showFollows = startShowFollows_;
     }
 
     void Operator(const ContentOperator& op) override {
@@ -200,12 +209,15 @@ class Interpreter : public ContentOperatorSink {
             case Op::BeginText:
                 inText_ = true;
                 textMatrix_ = lineMatrix_ = kIdentity;
+                lastShow_.reset();
                 break;
             case Op::EndText:
                 inText_ = false;
+                lastShow_.reset();
                 break;
             case Op::SetTextMatrix:
                 if (Numbers(op, 6, v)) textMatrix_ = lineMatrix_ = Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
+                lastShow_.reset();
                 break;
             case Op::MoveText:
                 if (Numbers(op, 2, v)) MoveLine(v[0], v[1]);
@@ -308,6 +320,7 @@ class Interpreter : public ContentOperatorSink {
     void MoveLine(double tx, double ty) {
         lineMatrix_ = Concat(Translation(tx, ty), lineMatrix_);
         textMatrix_ = lineMatrix_;
+        lastShow_.reset();
     }
 
     void SetDevice(bool fill, ColourSpace::Family family, int32_t space,
@@ -374,6 +387,10 @@ class Interpreter : public ContentOperatorSink {
         record.start = offset_ + op.start;
         record.end = offset_ + op.end;
         record.textMatrix = textMatrix_;
+        record.lineMatrix = lineMatrix_;
+        record.inTextObject = inText_;
+        if (lastShow_) out_.records[*lastShow_].showFollows = true;
+        lastShow_ = out_.records.size() - 1;
         record.rise = text.rise;
         record.font = FontIndex(text.font.font);
         record.horizontalScale = text.horizontalScale;
@@ -492,6 +509,8 @@ class Interpreter : public ContentOperatorSink {
     Matrix textMatrix_ = kIdentity;
     Matrix lineMatrix_ = kIdentity;
     bool inText_ = false;
+    std::optional<size_t> lastShow_;  // the last record, while nothing has moved the text position since
+    bool startShowFollows_ = false;
     std::map<QPDFObjGen, FontSelection> fontCache_;
     std::shared_ptr<const DecodedFont> fallback_;
     std::set<QPDFObjGen> seenTemplates_;
@@ -621,7 +640,11 @@ ParseSummary InterpretMore(const std::string& data, std::size_t from, std::size_
     Interpreter interpreter(resources, fonts, out, from);
     if (startAt) interpreter.StartAt(*startContent, *startAt);
     ParseSummary summary = ParseContentOperators(data.substr(from, to - from), interpreter);
-    if (!startAt) interpreter.Finish();
+    if (startAt) {
+        interpreter.FinishInPlace();
+    } else {
+        interpreter.Finish();
+    }
     if (summary.lastOperatorEnd > 0) summary.lastOperatorEnd += from;
     out.deepestSave = std::max(out.deepestSave, interpreter.DeepestSave());
     return summary;

@@ -41,6 +41,11 @@ struct TextRecord {
     std::size_t end = 0;
     // The state at the operator, as far as operators put in its place need it.
     Matrix textMatrix{};  // Tm at the start of the string (after the line move of ' and ")
+    Matrix lineMatrix{};  // Tlm there
+    bool inTextObject = true;
+    // The next operator of its text object that uses the text position is a Tj or TJ (it needs Tm, not
+    // only Tlm).
+    bool showFollows = false;
     double horizontalScale = 1;
     double charSpacing = 0;  // Tc and Tw at the operator (after the operands of ")
     double wordSpacing = 0;

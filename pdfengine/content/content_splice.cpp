@@ -57,6 +57,95 @@ Replacement RemovalReplacement(const std::string& data, const InterpretedContent
     return {std::move(out), showStart};
 }
 
+namespace {
+
+std::string MatrixOperands(const Matrix& m) {
+    return FormatNumber(m.a, 9) + ' ' + FormatNumber(m.b, 9) + ' ' + FormatNumber(m.c, 9) + ' ' +
+           FormatNumber(m.d, 9) + ' ' + FormatNumber(m.x, 9) + ' ' + FormatNumber(m.y, 9);
+}
+
+std::optional<Matrix> Inverse(const Matrix& m) {
+    const double det = m.a * m.d - m.b * m.c;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return std::nullopt;
+    Matrix r{m.d / det, -m.b / det, -m.c / det, m.a / det, 0, 0};
+    r.x = -(m.x * r.a + m.y * r.c);
+    r.y = -(m.x * r.b + m.y * r.d);
+    for (const double v : {r.a, r.b, r.c, r.d, r.x, r.y}) {
+        if (!std::isfinite(v)) return std::nullopt;
+    }
+    return r;
+}
+
+// How far along its baseline the text position after record lies from its line matrix (text-space units
+// after horizontal scaling): Tm = Translation(offset, 0) × Tlm.
+std::optional<double> OffsetAfter(const InterpretedContent& content, const TextRecord& record) {
+    const Matrix& line = record.lineMatrix;
+    const Matrix& at = record.textMatrix;
+    double offset = 0;
+    if (std::fabs(line.a) >= std::fabs(line.b) && line.a != 0) {
+        offset = (at.x - line.x) / line.a;
+    } else if (line.b != 0) {
+        offset = (at.y - line.y) / line.b;
+    } else {
+        return std::nullopt;
+    }
+    double total = 0;
+    for (size_t i = 0; i < static_cast<size_t>(record.stack.PieceCount); ++i)
+        total += content.Piece(record, i).width - content.Piece(record, i).advance;
+    offset += total * record.horizontalScale;
+    if (!std::isfinite(offset)) return std::nullopt;
+    return offset;
+}
+
+}  // namespace
+
+std::optional<Replacement> RemovalReplacementWith(const std::string& data, const InterpretedContent& content,
+                                                  const TextRecord& record, int cut,
+                                                  const std::string& written) {
+    if (!record.inTextObject) return std::nullopt;
+    const std::optional<Matrix> undo = Inverse(record.stack.CTM);
+    if (!undo) return std::nullopt;
+    // A show right after the record starts where the record ended: a TJ of one displacement puts the
+    // text position there again (it shows nothing).
+    std::string position;
+    if (record.showFollows) {
+        const double scale = record.stack.FontSize * record.horizontalScale;
+        const std::optional<double> offset = OffsetAfter(content, record);
+        if (!offset || !(std::fabs(scale) > 0) || !std::isfinite(scale)) return std::nullopt;
+        if (*offset != 0) position = " [" + FormatNumber(-1000.0 * *offset / scale) + "] TJ";
+    }
+    const RecordOperands operands = ReadRecordOperands(data, record);
+    const size_t firstRemoved = static_cast<size_t>(std::max(cut, 0));
+    std::string out;
+    switch (record.op) {
+        case ShowOperator::Quote:
+            out = "T* ";
+            break;
+        case ShowOperator::DoubleQuote:
+            out = operands.wordSpacingOperand + " Tw " + operands.charSpacingOperand + " Tc T* ";
+            break;
+        default:
+            break;
+    }
+    const size_t keptElements = firstRemoved < operands.pieceFirstElement.size()
+                                    ? operands.pieceFirstElement[firstRemoved]
+                                    : operands.elements.size();
+    const size_t showStart = out.size();
+    if (keptElements > 0) {
+        out += '[';
+        for (size_t i = 0; i < keptElements; ++i) {
+            const ShownElement& element = operands.elements[i];
+            if (i > 0) out += ' ';
+            out += element.isString ? HexString(element.bytes) : FormatNumber(element.number);
+        }
+        out += "] TJ";
+    }
+    out += "\nET q " + MatrixOperands(*undo) + " cm\n";
+    out += written;
+    out += "Q BT " + MatrixOperands(record.lineMatrix) + " Tm" + position;
+    return Replacement{std::move(out), showStart};
+}
+
 std::string ApplySplices(const std::string& original, size_t keepUpTo, std::vector<Splice> splices,
                          std::vector<size_t>* placedAt) {
     std::sort(splices.begin(), splices.end(),

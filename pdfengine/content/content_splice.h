@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,15 @@ struct Replacement {
 // data: the bytes the record was read from.
 Replacement RemovalReplacement(const std::string& data, const InterpretedContent& content,
                                const TextRecord& record, int cut);
+
+// As RemovalReplacement, with text written in place of the removed pieces put right after the kept ones,
+// so that it reads back in the record's place, on its line: written holds operators for the content's
+// default state, so the text object is ended, the record's CTM undone around them, and the text object
+// begun again at the record's line and text position. nullopt when that cannot be done (the record is
+// shown outside a text object, its CTM cannot be undone, or its text position cannot be set again).
+std::optional<Replacement> RemovalReplacementWith(const std::string& data, const InterpretedContent& content,
+                                                  const TextRecord& record, int cut,
+                                                  const std::string& written);
 
 struct Splice {
     std::size_t start = 0;

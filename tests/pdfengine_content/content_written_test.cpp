@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "content_test_support.h"
+#include "pdfengine/content/graphics_state.h"
 
 namespace {
 
@@ -152,6 +153,75 @@ TEST(WrittenTextTest, PiecesWrittenAlongOneBaselineReadBackAsOneRecord) {
     EXPECT_NEAR(words[0].xMax, starts[3] - 0.3 * size, 0.5);
     EXPECT_EQ(words[1].text, "Next");
     EXPECT_NEAR(words[1].xMin, starts[3], 0.5);
+}
+
+// Text written while a removed record is the one last read is drawn right after the record's kept part: it
+// reads back in the line's order, where a later search of the line (a second variable) runs on into it. The
+// text position is set again after it, so the show that follows in the same text object stays in place.
+TEST(WrittenTextTest, TextWrittenForARemovedRecordReadsBackInItsPlace) {
+    ScratchFolder dir;
+    TestPdf doc;
+    doc.AddObject("courier", kCourierDict);
+    QPDFObjectHandle page = doc.AddPage(
+        "q 1 0 0 1 10 -20 cm BT /F1 14 Tf 40 200 Td [(Hello) -250 (World)] TJ (After) Tj 0 -30 Td (Below) Tj "
+        "ET Q",
+        "<< /Font << /F1 {courier} >> >>");
+    TestFontProvider fonts(true);
+    pdfengine::EmbeddedFonts embedded(doc.pdf());
+    const pdfengine::TextWriteState state = SansState(14);
+    // Where "World" stood, on the page: the CTM's move, the Td, "Hello" and the displacement.
+    const Matrix at{1, 0, 0, 1, 10 + 40 + 5 * 0.6 * 14 + 0.25 * 14, 180};
+    std::vector<ReadRecord> before;
+    {
+        ContentEditor editor(doc.pdf(), page, true, fonts, embedded);
+        before = ReadAll(editor);
+        ASSERT_EQ(before.size(), 3u);
+        TPDFStack stack{};
+        ASSERT_TRUE(editor.InitStack(stack));
+        ASSERT_TRUE(editor.NextRecord(stack));
+        ASSERT_TRUE(editor.RemoveCurrent(1));
+        ASSERT_TRUE(editor.WriteText(at, u"Earth", state));
+        editor.NoteWritten(at, u"Earth", pdfengine::MeasureText(state.face, u"Earth") * 14);
+        ASSERT_TRUE(editor.Flush());
+
+        const std::vector<ReadRecord> after = ReadAll(editor);
+        // Hello, Earth, the move back to where World ended, After, Below.
+        ASSERT_EQ(after.size(), 5u);
+        EXPECT_EQ(Utf8(after[0].Text()), "Hello");
+        EXPECT_EQ(after[0].stack.PieceCount, 1);
+        EXPECT_EQ(after[1].texts.size(), 1u);
+        EXPECT_EQ(after[1].texts[0].size(), 5u);
+        const Matrix written = pdfengine::Concat(after[1].stack.TextMatrix, after[1].stack.CTM);
+        EXPECT_NEAR(written.x, at.x, 1e-6);
+        EXPECT_NEAR(written.y, at.y, 1e-6);
+        EXPECT_EQ(Utf8(after[2].Text()), "");
+        for (size_t i = 1; i < before.size(); ++i) {
+            const ReadRecord& a = after[i + 2];
+            EXPECT_EQ(Utf8(a.Text()), Utf8(before[i].Text()));
+            EXPECT_NEAR(a.stack.TextMatrix.x, before[i].stack.TextMatrix.x, 1e-6) << i;
+            EXPECT_NEAR(a.stack.TextMatrix.y, before[i].stack.TextMatrix.y, 1e-6) << i;
+            EXPECT_NEAR(a.stack.CTM.x, before[i].stack.CTM.x, 1e-9) << i;
+            EXPECT_NEAR(a.stack.CTM.y, before[i].stack.CTM.y, 1e-9) << i;
+        }
+        // What the flush told of the new content is what reading it afresh gives.
+        ContentEditor reread(doc.pdf(), page, true, fonts, embedded);
+        const std::vector<ReadRecord> fresh = ReadAll(reread);
+        ASSERT_EQ(fresh.size(), after.size());
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            EXPECT_EQ(fresh[i].texts, after[i].texts) << i;
+            EXPECT_NEAR(fresh[i].stack.TextMatrix.x, after[i].stack.TextMatrix.x, 1e-6) << i;
+            EXPECT_NEAR(fresh[i].stack.CTM.x, after[i].stack.CTM.x, 1e-6) << i;
+            EXPECT_NEAR(fresh[i].stack.TextWidth, after[i].stack.TextWidth, 1e-4) << i;
+        }
+    }
+    Finish(doc, embedded, dir / "in-place.pdf");
+    const std::vector<Word> words = Words(dir / "in-place.pdf", 1);
+    std::vector<std::string> texts;
+    for (const Word& word : words) texts.push_back(word.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Hello", "Earth", "After", "Below"}));
+    ASSERT_EQ(words.size(), 4u);
+    EXPECT_NEAR(words[1].xMin, at.x, 0.5);
+    EXPECT_NEAR(words[2].xMin, 10 + 40 + 10 * 0.6 * 14 + 0.25 * 14, 0.5);
 }
 
 TEST(WrittenTextTest, SharedAndInheritedResourcesAreCopiedNotChanged) {
