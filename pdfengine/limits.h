@@ -22,6 +22,11 @@ inline constexpr std::size_t kMaxContentOperators = 20'000'000;
 inline constexpr std::size_t kMaxOperandNesting = 500;
 // Arrays deeper than this are kept as operands of kind Other: nothing reads them.
 inline constexpr int kMaxKeptArrayDepth = 8;
+// Text one content may show: records (text-showing operators) and bytes of their strings. A real page
+// shows a few thousand; past either bound the rest of the content is not read and the content is left
+// unchanged (reported as not read whole), so that a small hostile file cannot take gigabytes.
+inline constexpr std::size_t kMaxTextRecords = 250'000;
+inline constexpr std::size_t kMaxShownBytes = 4u << 20;
 // Saved graphics states kept; deeper q are only counted, so that their Q still match.
 inline constexpr std::size_t kMaxSavedStates = 1024;
 // Colour spaces refer to each other (Indexed, alternates, named resources); a bound keeps a cycle of named

@@ -605,7 +605,8 @@ bool ContentEditor::ReadWhole(std::string* reason) {
                   " MiB, out of memory, or a filter that cannot be decoded)";
         } else if (!d.Content().complete) {
             why = "its operators could not be read whole (more than " + std::to_string(kMaxContentOperators) +
-                  ", out of memory, or damaged)";
+                  " operators, " + std::to_string(kMaxTextRecords) + " text operators or " +
+                  std::to_string(kMaxShownBytes >> 20) + " MiB of shown text, out of memory, or damaged)";
         }
     } catch (const std::bad_alloc&) {
         why = "out of memory while reading it";

@@ -152,8 +152,12 @@ class Interpreter : public ContentOperatorSink {
 
     // The most graphics states saved at once.
     size_t DeepestSave() const { return deepestSave_; }
+    // True when text past kMaxTextRecords or kMaxShownBytes was left unread.
+    bool Truncated() const { return truncated_; }
 
   private:
+    bool truncated_ = false;
+    std::size_t shownBytes_ = 0;  // bytes of the strings shown so far
     // The last n operands, as a viewer takes them; null when there are fewer.
     static const ContentOperand* Last(const ContentOperator& op, size_t n) {
         return op.operands.size() < n ? nullptr : &op.operands[op.operands.size() - n];
@@ -380,6 +384,19 @@ class Interpreter : public ContentOperatorSink {
     }
 
     void Show(const ContentOperator& op, ShowOperator kind) {
+        // Past the bounds on the text one content shows, the rest is not read: the content is then left as
+        // it is (reported as not read whole) instead of taking memory and time without end.
+        const ContentOperand& shownOperand = op.operands.back();
+        std::size_t bytes = shownOperand.Bytes().size();
+        if (kind == ShowOperator::TJ) {
+            bytes = 0;
+            for (const ContentOperand& item : shownOperand.Items()) bytes += item.Bytes().size();
+        }
+        if (truncated_ || out_.records.size() >= kMaxTextRecords || shownBytes_ + bytes > kMaxShownBytes) {
+            truncated_ = true;
+            return;
+        }
+        shownBytes_ += bytes;
         const TextState& text = state_.text;
         const DecodedFont& font = FontOrFallback();
         TextRecord& record = out_.records.emplace_back();
@@ -629,7 +646,7 @@ InterpretedContent InterpretContent(const std::string& data, QPDFObjectHandle re
     out.rules = std::move(rules.rules);
     out.rulesKnown = true;
     out.lastOperatorEnd = summary.lastOperatorEnd;
-    out.complete = summary.complete;
+    out.complete = summary.complete && !interpreter.Truncated();
     out.deepestSave = interpreter.DeepestSave();
     return out;
 }
@@ -646,6 +663,7 @@ ParseSummary InterpretMore(const std::string& data, std::size_t from, std::size_
         interpreter.Finish();
     }
     if (summary.lastOperatorEnd > 0) summary.lastOperatorEnd += from;
+    summary.complete = summary.complete && !interpreter.Truncated();
     out.deepestSave = std::max(out.deepestSave, interpreter.DeepestSave());
     return summary;
 }
