@@ -47,7 +47,6 @@ ALL = ("identity", "outside", "starts", "counts", "fonts", "links")
 UNEMBEDDED = "faces: a standard-14 font the document does not embed (the viewer's substitute drew the original)"
 ROTATED = "the measurement: lines of rotated text"
 OPEN = "a cause not found yet"
-TEMPLATE_LINKS = "links on the page over text in a template (the form's placement is not followed)"
 ONE_LINE = "an underline or link under kept text that an earlier variable of its line moved stays where it was"
 # A tagged text that crosses a colour change ("Look for the Limited Edition badge" around the red words) is
 # found once the words inside it were rewritten in their place, and its value is drawn in one colour, that of
@@ -65,12 +64,10 @@ EXPECTED = {
     "latex-times.pdf": (set(ALL), {}),
     "latex-type3-base14.pdf": ({"counts", "fonts", "identity", "starts", "links"}, {"outside": OPEN}),
     "matplotlib-letter.pdf": (set(ALL) - {"identity"}, {"identity": COLOUR_SPAN}),
-    "qpdf-encrypted.pdf": ({"counts", "fonts", "starts"}, {"identity": UNEMBEDDED, "outside": ROTATED,
-                                                          "links": TEMPLATE_LINKS}),
+    "qpdf-encrypted.pdf": ({"counts", "fonts", "starts", "links"}, {"identity": UNEMBEDDED, "outside": ROTATED}),
     "qpdf-multistream.pdf": ({"counts", "fonts", "identity", "outside", "links"}, {"starts": OPEN}),
     "qpdf-overlay.pdf": ({"counts", "fonts", "identity", "links"}, {"outside": ROTATED, "starts": ROTATED}),
-    "reportlab-forms.pdf": ({"counts", "fonts", "starts"}, {"identity": UNEMBEDDED, "outside": ROTATED,
-                                                           "links": TEMPLATE_LINKS}),
+    "reportlab-forms.pdf": ({"counts", "fonts", "starts", "links"}, {"identity": UNEMBEDDED, "outside": ROTATED}),
     "wkhtmltopdf-letter.pdf": (set(ALL), {}),
     "writer-carlito.pdf": (set(ALL) - {"identity"}, {"identity": COLOUR_SPAN}),
     "writer-footer.pdf": (set(ALL), {}),
@@ -165,6 +162,12 @@ def bbox_lines(pdf):
 def occurrences(lines, text):
     """(line index, x where it starts, x where it ends) of every occurrence of text in a line, its words joined
     by spaces. A text that starts or ends inside a word is placed in proportion to its characters."""
+    return [found[:3] for found in occurrence_edges(lines, text)]
+
+
+def occurrence_edges(lines, text):
+    """As occurrences, each with the rest of the word it starts in (the characters before it, and where that
+    word starts) and of the word it ends in (the characters after it, and where that word ends)."""
     found = []
     wanted = " ".join(text.split())
     for index, (_, _, words) in enumerate(lines):
@@ -176,15 +179,22 @@ def occurrences(lines, text):
             starts.append(len(joined))
             joined += word
 
+        def word_at(offset):
+            return max(i for i, start in enumerate(starts) if start <= offset)
+
         def place(offset):  # x of the character at offset (or of the end of the line)
-            w = max(i for i, start in enumerate(starts) if start <= offset)
+            w = word_at(offset)
             x0, x1, word = words[w]
             return x0 + (x1 - x0) * min(offset - starts[w], len(word)) / max(len(word), 1)
 
         at = joined.find(wanted)
         while at >= 0:
-            found.append((index, place(at), place(at + len(wanted))))
-            at = joined.find(wanted, at + len(wanted))
+            end = at + len(wanted)
+            first, last = word_at(at), word_at(end - 1)
+            before = words[first][2][:at - starts[first]]
+            after = words[last][2][end - starts[last]:]
+            found.append((index, place(at), place(end), before, words[first][0], after, words[last][1]))
+            at = joined.find(wanted, end)
     return found
 
 
@@ -329,19 +339,23 @@ def measure(velmora, corpus, name, searches, work):
             top, bottom = height - y1, height - y0  # pdftotext counts from the top
             for text, _ in real_searches:
                 value = values[[k for k, t in keys.items() if t == text][0]]
-                for index, old_start, old_end in occurrences(lines, text):
+                for index, old_start, old_end, before, word_x0, after_text, word_x1 in occurrence_edges(lines, text):
                     line_top, line_bottom = lines[index][0], lines[index][1]
                     if line_bottom < top or line_top > bottom:
                         continue
                     if not (x0 <= old_start + 2 and x1 >= old_end - 2):
                         continue
-                    news = [(x, e) for i, x, e in occurrences(after, value)
-                            if abs(after[i][1] - line_bottom) < 3 or abs(after[i][0] - line_top) < 3]
+                    news = [found[1:] for found in occurrence_edges(after, value)
+                            if abs(after[found[0]][1] - line_bottom) < 3 or abs(after[found[0]][0] - line_top) < 3]
                     if not news or number >= len(links_after.get(page, [])):
                         moved_links.append((page, text, None))
                         continue
-                    new_start, new_end = min(news, key=lambda c: abs(c[0] - old_start))
-                    want = (x0 + new_start - old_start, x1 + new_end - old_end)
+                    new_start, new_end, new_before, new_x0, new_after, new_x1 = min(
+                        news, key=lambda c: abs(c[0] - old_start))
+                    # Inside a word, the same characters before (after) the text move as the word's edge does.
+                    start_moved = new_x0 - word_x0 if before and before == new_before else new_start - old_start
+                    end_moved = new_x1 - word_x1 if after_text and after_text == new_after else new_end - old_end
+                    want = (x0 + start_moved, x1 + end_moved)
                     got = links_after[page][number]
                     moved_links.append((page, text, max(abs(got[0] - want[0]), abs(got[2] - want[1]))))
     report["links"] = moved_links
