@@ -224,6 +224,39 @@ TEST(WrittenTextTest, TextWrittenForARemovedRecordReadsBackInItsPlace) {
     EXPECT_NEAR(words[2].xMin, 10 + 40 + 10 * 0.6 * 14 + 0.25 * 14, 0.5);
 }
 
+// Where the text object cannot be ended early (text that clips collects its glyphs until ET) or a record's
+// CTM cannot be undone, the written text goes after the content, as it always may.
+TEST(WrittenTextTest, TextWrittenWhereItCannotStandInPlaceGoesAfterTheContent) {
+    const struct {
+        const char* what;
+        const char* content;
+    } cases[] = {
+        {"clipping text", "BT /F1 14 Tf 7 Tr 40 200 Td (Hello) Tj (After) Tj ET 0 0 100 100 re f"},
+        {"a flat CTM", "q 1 0 0 0 0 0 cm BT /F1 14 Tf 40 200 Td (Hello) Tj (After) Tj ET Q"},
+    };
+    for (const auto& c : cases) {
+        TestPdf doc;
+        doc.AddObject("courier", kCourierDict);
+        QPDFObjectHandle page = doc.AddPage(c.content, "<< /Font << /F1 {courier} >> >>");
+        TestFontProvider fonts(true);
+        pdfengine::EmbeddedFonts embedded(doc.pdf());
+        ContentEditor editor(doc.pdf(), page, true, fonts, embedded);
+        TPDFStack stack{};
+        ASSERT_TRUE(editor.InitStack(stack));
+        ASSERT_TRUE(editor.NextRecord(stack));
+        ASSERT_TRUE(editor.RemoveCurrent(0));
+        const Matrix at{1, 0, 0, 1, 40, 200};
+        ASSERT_TRUE(editor.WriteText(at, u"Earth", SansState(14)));
+        editor.NoteWritten(at, u"Earth", pdfengine::MeasureText(SansState(14).face, u"Earth") * 14);
+        ASSERT_TRUE(editor.Flush());
+        const std::vector<ReadRecord> after = ReadAll(editor);
+        ASSERT_EQ(after.size(), 3u) << c.what;
+        EXPECT_EQ(Utf8(after[1].Text()), "After") << c.what;
+        EXPECT_EQ(after[2].texts.at(0).size(), 5u) << c.what;
+        EXPECT_NEAR(after[2].stack.TextMatrix.x, 40, 1e-9) << c.what;
+    }
+}
+
 TEST(WrittenTextTest, SharedAndInheritedResourcesAreCopiedNotChanged) {
     ScratchFolder dir;
     TestPdf doc;
