@@ -10,6 +10,12 @@ namespace pdfengine {
 // Documents.
 // Largest PDF file the engine reads (it is read whole into memory).
 inline constexpr std::uint64_t kMaxDocumentBytes = 2ull * 1024 * 1024 * 1024;
+// The work of opening a document (repairs included): bytes qpdf may read, as a multiple of the file's size
+// plus an allowance, and warnings it may collect. A sound file is read about once, a damaged one a few
+// times; past either bound the open fails with "too damaged to repair".
+inline constexpr std::uint64_t kOpenReadFactor = 64;
+inline constexpr std::uint64_t kOpenReadAllowance = 64u << 20;
+inline constexpr std::size_t kMaxOpenWarnings = 20'000;
 // Most templates open on top of a page at once; deeper or cyclic nesting fails the next open.
 inline constexpr std::size_t kMaxOpenTemplates = 64;
 

@@ -156,6 +156,15 @@ for _ in range(400):
     data[state % len(data)] = state & 0xFF
 package("damaged-encrypted", bytes(data), TEXT)
 
+# Page tree kids that are streams with a /Length far past the end and no endstream: each repair scans to
+# the end of the file.
+kids = 20_000
+endless = b"%PDF-1.7\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n2 0 obj << /Type /Pages /Kids [" + \
+          b" ".join(b"%d 0 R" % (3 + i) for i in range(kids)) + b"] /Count %d >> endobj\n" % kids + \
+          b"".join(b"%d 0 obj << /Type /Page /Parent 2 0 R /Length 99999999 >> stream\nxx\n" % (3 + i) for i in range(kids)) + \
+          b"trailer << /Root 1 0 R >>\n%%EOF\n"
+package("endless-repairs", endless, TEXT)
+
 for name in sorted(os.listdir(out)):
     size = os.path.getsize(os.path.join(out, name, "file.dat"))
     print(f"{name:24} {size:>10} bytes")

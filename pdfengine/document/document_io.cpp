@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "pdfengine/document/open_budget.h"
 #include "pdfengine/limits.h"
 #include "platform/atomic_file.h"
 #include "platform/file_descriptor.h"
@@ -86,13 +87,18 @@ std::unique_ptr<LoadedDocument> LoadedDocument::OpenBytes(std::string bytes, con
     doc->pdf_ = std::make_unique<QPDF>();
     doc->pdf_->setSuppressWarnings(true);
     doc->pdf_->setAttemptRecovery(true);
+    // Opening (repairs included) is read through a budget of work; the page tree is part of the opening.
+    auto input = std::make_shared<BudgetedInput>(path, doc->bytes_.data(), doc->bytes_.size());
+    input->Watch(doc->pdf_.get());
     // Without a password qpdf tries the empty user password, which opens most "protected" files.
-    doc->pdf_->processMemoryFile(path.c_str(), doc->bytes_.data(), doc->bytes_.size(),
-                                 password.empty() ? nullptr : password.c_str());
+    doc->pdf_->processInputSource(input, password.empty() ? nullptr : password.c_str());
+    if (!input->Exceeded().empty()) throw std::runtime_error(input->Exceeded());
     // A document without a readable page tree is of no use: fail now rather than at the first page.
     if (!doc->pdf_->getRoot().getKey("/Pages").isDictionary())
         throw std::runtime_error(path + ": has no pages");
     doc->pdf_->getAllPages();
+    if (!input->Exceeded().empty()) throw std::runtime_error(input->Exceeded());
+    input->Disarm();
     return doc;
 }
 

@@ -59,7 +59,7 @@ TEST(ContentReader, TokensAndDamageAsQpdfReadsThem) {
         "% x\n1 0 0 1 0 0 cm%c\nBT\rET\r\n",
         std::string("1\0"
                     "2 Td /a\0b 1 Td (a\0b) Tj T\0j\n",
-                    33),
+                    30),  // the bytes of both literals, without the terminating zero
         "1\v2 Td 1\f2\r3\n4 x \xff\xfe 1 \x80x",
         // inline images
         "BI /W 1 /H 1 ID xyEI Q",
