@@ -1,8 +1,9 @@
 /*
  * The C interface of the PDF engine library (libdynapdf.so): the 34 exports the binding (pdflib/dynapdf.h)
- * resolves by name, the import of a document from memory, three more for the command line's inspection, and
- * two for the reasons of failures. This header is the documentation of what a caller may rely on;
- * pdf_records.h holds the records the exports fill.
+ * resolves by name, the import of a document from memory, three more for the command line's inspection, two
+ * for the reasons of failures, and one that removes the temporary files of a program ending on a signal. This
+ * header is the documentation of what a caller may rely on; pdf_records.h holds the records the exports
+ * fill.
  *
  * Conventions that hold for every export:
  * - Return values. Each export says which of three conventions it follows, kept as callers rely on them:
