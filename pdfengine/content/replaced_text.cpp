@@ -18,6 +18,8 @@ namespace {
 
 // Characters further apart than this from a line's baseline belong to another line (page units).
 constexpr double kSameBaseline = 0.5;
+// Kept text that moved less than this (in ems) stays where it was, and so does what lies under it.
+constexpr double kMovedKeptText = 0.05;
 // Lines longer than this are not aligned (the alignment takes their product in steps).
 constexpr std::size_t kMaxAlignment = 4'000'000;
 
@@ -184,6 +186,18 @@ bool ReplacedLine::Covers(double x0, double x1) const {
     });
 }
 
+std::optional<std::pair<double, double>> ReplacedLine::Moved(double first, double second) const {
+    const double x0 = std::min(first, second), x1 = std::max(first, second);
+    const bool covers = Covers(x0, x1);
+    if (!covers && (x0 < lineStart - Tolerance() || x1 > lineEnd + Tolerance())) return std::nullopt;
+    const std::optional<double> newFirst = Follow(first);
+    const std::optional<double> newSecond = Follow(second);
+    if (!newFirst || !newSecond) return std::nullopt;
+    const double moved = std::max(std::fabs(*newFirst - first), std::fabs(*newSecond - second));
+    if (!covers && moved <= kMovedKeptText * fontSize) return std::nullopt;
+    return std::pair{*newFirst, *newSecond};
+}
+
 RemovedText RemovedTextOf(const std::string& data, const InterpretedContent& content,
                           const TextRecord& record, int cut) {
     RecordText text = ReadRecordText(data, content, record);
@@ -265,16 +279,20 @@ std::vector<Splice> FollowRules(const std::vector<Rule>& rules, const std::vecto
         for (const ReplacedLine& line : lines) {
             const double size = line.fontSize;
             const double tolerance = line.Tolerance();
-            // Thin, right under the baseline, no wider than the line, under a replaced text.
+            // Thin, right under the baseline, no wider than the line, under a replaced text or under kept
+            // text that moved.
             if (y1 - y0 > 0.2 * size || y1 > line.baseline + 0.1 * size || y0 < line.baseline - 0.5 * size)
                 continue;
-            if (x0 < line.lineStart - tolerance || x1 > line.lineEnd + tolerance || !line.Covers(x0, x1))
+            if (x0 < line.lineStart - tolerance || x1 > line.lineEnd + tolerance) continue;
+            const bool covers = line.Covers(x0, x1);
+            const auto moved = line.Moved(c.a * rule.ux0 + c.x, c.a * rule.ux1 + c.x);
+            if (!moved) {
+                if (covers) break;
                 continue;
-            const std::optional<double> first = line.Follow(c.a * rule.ux0 + c.x);
-            const std::optional<double> second = line.Follow(c.a * rule.ux1 + c.x);
-            if (!first || !second) break;
-            const double newFirst = (*first - c.x) / c.a;
-            const double newSecond = (*second - c.x) / c.a;
+            }
+            const auto [first, second] = *moved;
+            const double newFirst = (first - c.x) / c.a;
+            const double newSecond = (second - c.x) / c.a;
             if (std::fabs(newFirst - rule.ux0) > 1e-6)
                 splices.push_back({rule.firstOffset, rule.firstOffset + rule.firstLength, Number(newFirst)});
             // A rectangle's second operand is its width.
@@ -310,14 +328,18 @@ void FollowLinks(QPDFObjectHandle page, const std::vector<ReplacedLine>& lines) 
         const double y0 = std::min(v[1], v[3]), y1 = std::max(v[1], v[3]);
         for (const ReplacedLine& line : lines) {
             if (line.baseline < y0 || line.baseline > y1 || y1 - y0 > 3 * line.fontSize) continue;
-            if (!line.Covers(x0, x1)) continue;
-            const std::optional<double> nx0 = line.Follow(x0);
-            const std::optional<double> nx1 = line.Follow(x1);
-            if (!nx0 || !nx1 || (std::fabs(*nx0 - x0) < 1e-6 && std::fabs(*nx1 - x1) < 1e-6)) break;
+            const bool covers = line.Covers(x0, x1);
+            const auto moved = line.Moved(x0, x1);
+            if (!moved) {
+                if (covers) break;
+                continue;
+            }
+            const auto [nx0, nx1] = *moved;
+            if (std::fabs(nx0 - x0) < 1e-6 && std::fabs(nx1 - x1) < 1e-6) break;
             annot.replaceKey("/Rect",
                              QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
-                                 QPDFObjectHandle::newReal(*nx0, 4), QPDFObjectHandle::newReal(y0, 4),
-                                 QPDFObjectHandle::newReal(*nx1, 4), QPDFObjectHandle::newReal(y1, 4)}));
+                                 QPDFObjectHandle::newReal(nx0, 4), QPDFObjectHandle::newReal(y0, 4),
+                                 QPDFObjectHandle::newReal(nx1, 4), QPDFObjectHandle::newReal(y1, 4)}));
             QPDFObjectHandle quads = annot.getKey("/QuadPoints");
             if (quads.isArray()) {
                 std::vector<QPDFObjectHandle> moved;

@@ -2,7 +2,8 @@
 // place, the removed characters and the written ones of each line are aligned: the written pieces that
 // repeat removed characters are the kept text, the rest are replacements. A thin rule drawn right under a
 // replaced text (an underline: one filled rectangle or one stroked segment) and a link annotation over it
-// are stretched or shortened to the new extent; nothing else is touched, and a line written as it was
+// are stretched or shortened to the new extent; one right under (or over) kept text that a replacement
+// earlier on its line moved is moved with it. Nothing else is touched, and a line written as it was
 // (identity values) changes nothing.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <optional>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dynapdf/pdf_records.h"
@@ -55,6 +57,10 @@ struct ReplacedLine {
     std::optional<double> Follow(double x) const;
     // True when [x0, x1] covers the old extent of at least one replacement.
     bool Covers(double x0, double x1) const;
+    // Where something drawn from first to second along the line (an underline, a link) lies now: when it
+    // covers a replaced text, the new extent; when it lies within the line under kept text that moved by
+    // more than a small tolerance, moved as that text moved; otherwise (it stays) nothing.
+    std::optional<std::pair<double, double>> Moved(double first, double second) const;
     double Tolerance() const { return 0.25 * fontSize; }
 };
 
@@ -72,8 +78,8 @@ std::vector<Splice> FollowRules(const std::string& content, const std::vector<Re
 // The same with the content's rules already found (InterpretedContent::rules).
 std::vector<Splice> FollowRules(const std::vector<Rule>& rules, const std::vector<ReplacedLine>& lines);
 
-// Link annotations of page whose rectangle holds a replaced line's baseline and covers a replaced text:
-// their /Rect (and /QuadPoints) follow the new extent.
+// Link annotations of page whose rectangle holds a replaced line's baseline and covers a replaced text or
+// lies over kept text the line's rewrite moved: their /Rect (and /QuadPoints) follow the new extent.
 void FollowLinks(QPDFObjectHandle page, const std::vector<ReplacedLine>& lines);
 
 }  // namespace pdfengine

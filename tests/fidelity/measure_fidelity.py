@@ -47,7 +47,6 @@ ALL = ("identity", "outside", "starts", "counts", "fonts", "links")
 UNEMBEDDED = "faces: a standard-14 font the document does not embed (the viewer's substitute drew the original)"
 ROTATED = "the measurement: lines of rotated text"
 OPEN = "a cause not found yet"
-ONE_LINE = "an underline or link under kept text that an earlier variable of its line moved stays where it was"
 # A tagged text that crosses a colour change ("Look for the Limited Edition badge" around the red words) is
 # found once the words inside it were rewritten in their place, and its value is drawn in one colour, that of
 # the record it begins in.
@@ -71,7 +70,7 @@ EXPECTED = {
     "wkhtmltopdf-letter.pdf": (set(ALL), {}),
     "writer-carlito.pdf": (set(ALL) - {"identity"}, {"identity": COLOUR_SPAN}),
     "writer-footer.pdf": (set(ALL), {}),
-    "writer-unicode.pdf": (set(ALL) - {"links"}, {"links": ONE_LINE}),
+    "writer-unicode.pdf": (set(ALL), {}),
 }
 
 

@@ -1,7 +1,8 @@
 // The page around replaced words follows them: underlines right under a replaced word and link annotations
-// over it take the new extent; every other rule and link stays as it was, and text written back unchanged
-// moves nothing. One line "Visit link now" in the stub font at 10 pt from x = 100 ("link" spans 127.5 to
-// 147.5), "link" replaced by "hyperlink" (127.5 to 172.5).
+// over it take the new extent, those under kept text the replacement moved move with it; every other rule
+// and link stays as it was, and text written back unchanged moves nothing. One line "Visit link now" in the
+// stub font at 10 pt from x = 100 ("link" spans 127.5 to 147.5), "link" replaced by "hyperlink" (127.5 to
+// 172.5).
 #include "pdfengine/content/replaced_text.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,9 @@ TEST(ReplacedTextTest, UnderlinesOfTheReplacedWordTakeItsNewExtent) {
          "q 2 0 0 2 0 0 cm 63.75 349 22.5 0.3 re f Q\n"},
         {"over the whole line", "100 698 90 0.6 re f\n",
          "100 698 90 0.6 re f\n"},  // wider than the removed text
-        {"under kept text", "152.5 698 15 0.6 re f\n", "152.5 698 15 0.6 re f\n"},
+        {"under kept text", "152.5 698 15 0.6 re f\n", "177.5 698 15 0.6 re f\n"},  // " now" moved 25
+        {"under kept text before the replaced word", "100 698 20 0.6 re f\n", "100 698 20 0.6 re f\n"},
+        {"under the replaced word and kept text", "127.5 697 m 165 697 l S\n", "127.5 697 m 190 697 l S\n"},
         {"too thick", "127.5 690 20 10 re f\n", "127.5 690 20 10 re f\n"},
         {"too far below", "127.5 680 20 0.6 re f\n", "127.5 680 20 0.6 re f\n"},
         {"a clip, not a rule", "127.5 698 20 0.6 re W n\n", "127.5 698 20 0.6 re W n\n"},
@@ -81,6 +84,10 @@ TEST(ReplacedTextTest, TextWrittenBackUnchangedMovesNothing) {
     const std::vector<Written> pieces = {
         {u"Visit ", 100, 27.5}, {u"link", 127.5, 20}, {u" now", 147.5, 17.5}};
     EXPECT_EQ(Followed("127.5 698 20 0.6 re f\n", pieces), "127.5 698 20 0.6 re f\n");
+    // A replacement as wide as the word within 0.05 em: the kept text behind it stays, and its underline.
+    const std::vector<Written> nearlySame = {
+        {u"Visit ", 100, 27.5}, {u"lynk", 127.5, 20.3}, {u" now", 147.8, 17.5}};
+    EXPECT_EQ(Followed("152.5 698 15 0.6 re f\n", nearlySame), "152.5 698 15 0.6 re f\n");
 }
 
 TEST(ReplacedTextTest, LinkAnnotationsOverTheReplacedWordTakeItsNewExtent) {
@@ -94,7 +101,8 @@ TEST(ReplacedTextTest, LinkAnnotationsOverTheReplacedWordTakeItsNewExtent) {
     QPDFObjectHandle page = QPDFObjectHandle::parse(
         "<< /Type /Page /Annots [ << /Subtype /Link /Rect [126 695 149 709] /QuadPoints [126 695 149 695 149 "
         "709 126 709] >> << /Subtype /Link /Rect [100 695 126 709] >> << /Subtype /Link /Rect [126 600 149 "
-        "614] >> << /Subtype /Text /Rect [126 695 149 709] >> ] >>");
+        "614] >> << /Subtype /Text /Rect [126 695 149 709] >> << /Subtype /Link /Rect [150 695 166 709] >> ] "
+        ">>");
     FollowLinks(page, Replace(kText, content, kLonger));
     QPDFObjectHandle annots = page.getKey("/Annots");
     EXPECT_EQ(annots.getArrayItem(0).getKey("/Rect").unparse(), "[ 126 695 174 709 ]");
@@ -102,6 +110,7 @@ TEST(ReplacedTextTest, LinkAnnotationsOverTheReplacedWordTakeItsNewExtent) {
     EXPECT_EQ(annots.getArrayItem(1).getKey("/Rect").unparse(), "[ 100 695 126 709 ]");  // over kept text
     EXPECT_EQ(annots.getArrayItem(2).getKey("/Rect").unparse(), "[ 126 600 149 614 ]");  // another line
     EXPECT_EQ(annots.getArrayItem(3).getKey("/Rect").unparse(), "[ 126 695 149 709 ]");  // not a link
+    EXPECT_EQ(annots.getArrayItem(4).getKey("/Rect").unparse(), "[ 175 695 191 709 ]");  // over moved text
 }
 
 }  // namespace
