@@ -12,6 +12,7 @@
 #include <qpdf/QPDFObjGen.hh>
 
 #include "pdfengine/content/content_interpreter.h"
+#include "pdfengine/content/content_kerning.h"
 #include "pdfengine/content/content_operators.h"
 
 namespace pdfengine {
@@ -20,6 +21,8 @@ namespace pdfengine {
 struct ReadContent {
     ContentBytes bytes;
     InterpretedContent content;
+    // The kerning of each font (by handle), gathered on first need.
+    mutable std::map<int32_t, KerningTally> kerning;
 
     std::size_t MemoryUse() const;
 };

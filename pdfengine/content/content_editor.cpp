@@ -323,7 +323,6 @@ struct ContentEditor::Impl {
     std::vector<WrittenBlock> blocks;
     std::vector<WrittenSpan> writtenSpans;
     std::optional<ContentFontNames> fontNames;
-    mutable std::map<int32_t, KerningEvidence> kerning;  // by font handle, gathered on first need
     mutable std::optional<std::pair<size_t, KerningEvidence>> lineKerning;  // of the line of a record
     std::vector<Change> changes;
     size_t writtenAt = 0;
@@ -431,13 +430,6 @@ std::optional<char32_t> FirstCharacter(std::u16string_view text) {
 // below it does not kern (nor round its positions), and new text is not kerned either.
 constexpr double kNoKerning = 1e-5;
 
-// Every sighting of each pair (left << 32 | right), summed, until the mean is taken. A page shows a few
-// hundred pairs thousands of times: a hash table keeps counting them cheap.
-struct KerningSightings {
-    std::unordered_map<uint64_t, std::pair<double, int>> sums;
-    bool producerKerns = false;
-};
-
 void NoteKern(KerningSightings& sightings, char32_t left, char32_t right, double kern) {
     if (std::fabs(kern) >= kNoKerning) sightings.producerKerns = true;
     auto& [sum, count] = sightings.sums[uint64_t{left} << 32 | right];
@@ -529,6 +521,16 @@ bool OnOneBaseline(const TextRecord& a, const TextRecord& b) {
     return std::fabs(across) <= 0.01 * scale * a.stack.FontSize;
 }
 
+// The mean of each pair's sightings.
+KerningEvidence MeanKerning(const KerningSightings& sightings) {
+    KerningEvidence evidence;
+    evidence.producerKerns = sightings.producerKerns;
+    for (const auto& [pair, sum] : sightings.sums)
+        evidence.pairs.emplace(std::make_pair(static_cast<char32_t>(pair >> 32), static_cast<char32_t>(pair)),
+                               sum.first / sum.second);
+    return evidence;
+}
+
 // The kerning that the records of one font show, those that keep accepts: the mean of each pair's
 // sightings, since producers that round each glyph's position (office suites, Qt) scatter a pair's
 // displacement around its kerning.
@@ -545,12 +547,43 @@ ContentEditor::KerningEvidence GatherKerning(const InterpretedContent& content, 
         if (previous) GatherGapKerning(content, *previous, record, sightings);
         previous = &record;
     }
-    ContentEditor::KerningEvidence evidence;
-    evidence.producerKerns = sightings.producerKerns;
-    for (const auto& [pair, sum] : sightings.sums)
-        evidence.pairs.emplace(std::make_pair(static_cast<char32_t>(pair >> 32), static_cast<char32_t>(pair)),
-                               sum.first / sum.second);
-    return evidence;
+    return MeanKerning(sightings);
+}
+
+// The kerning that every record of one font shows, as GatherKerning counts it, resumed from the tally's
+// last checkpoint, leaving one before record checkpointAt (where the editor is about to change the
+// content) for the next content a flush makes of this one.
+const KerningEvidence& TallyKerning(const InterpretedContent& content, int32_t handle, KerningTally& tally,
+                                    size_t checkpointAt) {
+    if (tally.evidence) return *tally.evidence;
+    KerningSightings sightings;
+    size_t first = 0;
+    const TextRecord* previous = nullptr;
+    if (!tally.checkpoints.empty()) {
+        const KerningTally::Checkpoint& resumed = tally.checkpoints.back();
+        sightings.producerKerns = resumed.producerKerns;
+        sightings.sums.reserve(resumed.sums.size());
+        for (const auto& [pair, sum] : resumed.sums) sightings.sums.emplace(pair, sum);
+        first = resumed.record;
+        if (resumed.previous != KerningTally::kNoRecord) previous = &content.records[resumed.previous];
+    }
+    for (size_t i = first; i < content.records.size(); ++i) {
+        if (i > first && i == checkpointAt) {
+            const size_t before =
+                previous ? static_cast<size_t>(previous - content.records.data()) : KerningTally::kNoRecord;
+            tally.checkpoints.push_back(
+                {i, before, sightings.producerKerns, {sightings.sums.begin(), sightings.sums.end()}});
+        }
+        const TextRecord& record = content.records[i];
+        if (record.stack.FontHandle != handle || !(record.stack.FontSize > 0)) {
+            previous = nullptr;
+            continue;
+        }
+        GatherRecordKerning(content, record, sightings);
+        if (previous) GatherGapKerning(content, *previous, record, sightings);
+        previous = &record;
+    }
+    return tally.evidence.emplace(MeanKerning(sightings));
 }
 
 }  // namespace
@@ -561,9 +594,11 @@ const ContentEditor::KerningEvidence& ContentEditor::CurrentKerning() const {
     if (!d.current) return kNone;
     const InterpretedContent& content = d.Content();
     const int32_t handle = content.records[*d.current].stack.FontHandle;
-    if (auto found = d.kerning.find(handle); found != d.kerning.end()) return found->second;
-    KerningEvidence evidence = GatherKerning(content, handle, [](const TextRecord&) { return true; });
-    return d.kerning.emplace(handle, std::move(evidence)).first->second;
+    // A rewrite may reach back a few records before the one last delivered (a line in several records).
+    constexpr size_t kRecordsReachedBack = 4;
+    size_t changedFrom = d.removals.empty() ? *d.current : std::min(d.removals.begin()->first, *d.current);
+    changedFrom -= std::min(changedFrom, kRecordsReachedBack);
+    return TallyKerning(content, handle, d.read->kerning[handle], changedFrom);
 }
 
 const ContentEditor::KerningEvidence& ContentEditor::CurrentLineKerning() const {
@@ -767,6 +802,13 @@ bool ContentEditor::Flush() {
     } catch (const std::exception&) {
         return false;
     }
+    // The records before the first removed one are those of the content read before: so is their tally.
+    if (after) {
+        const size_t firstChanged =
+            d.removals.empty() ? d.Content().records.size() : d.removals.begin()->first;
+        for (const auto& [handle, tally] : d.read->kerning)
+            after->kerning.emplace(handle, tally.Before(firstChanged));
+    }
     if (d.cache) {
         if (after) {
             d.cache->Store(d.owner.getObjGen(), after);
@@ -780,7 +822,6 @@ bool ContentEditor::Flush() {
     d.blocks.clear();
     d.writtenSpans.clear();
     d.fontNames.reset();
-    d.kerning.clear();
     d.lineKerning.reset();
     d.current.reset();
     d.next = 0;

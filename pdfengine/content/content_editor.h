@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dynapdf/pdf_records.h"
+#include "pdfengine/content/content_kerning.h"
 #include "pdfengine/fonts/fonts.h"
 #include "pdfengine/writing/writing.h"
 
@@ -66,10 +67,7 @@ class ContentEditor {
     // displacement (em, negative: closer) it put between two characters wherever it drew them next to each
     // other, between the pieces of a record, between two records on one baseline, or (0) inside a piece;
     // and whether it kerned that font anywhere at all.
-    struct KerningEvidence {
-        std::map<std::pair<char32_t, char32_t>, double> pairs;
-        bool producerKerns = false;
-    };
+    using KerningEvidence = pdfengine::KerningEvidence;
     const KerningEvidence& CurrentKerning() const;
     // The same, as the line of that record alone shows it (records of its font on its baseline): on a
     // justified line the displacements around its spaces are the line's own.
