@@ -7,6 +7,28 @@
 
 namespace pdfengine {
 
+namespace {
+
+// What a removed ' or " keeps of its effect: the line move, and for " the spacing it sets.
+std::string LineMoveOf(const TextRecord& record, const RecordOperands& operands) {
+    switch (record.op) {
+        case ShowOperator::Quote:
+            return "T* ";
+        case ShowOperator::DoubleQuote:
+            return operands.wordSpacingOperand + " Tw " + operands.charSpacingOperand + " Tc T* ";
+        default:
+            return {};
+    }
+}
+
+// The operand elements that stay in front of the first removed piece.
+size_t KeptElements(const RecordOperands& operands, size_t firstRemoved) {
+    return firstRemoved < operands.pieceFirstElement.size() ? operands.pieceFirstElement[firstRemoved]
+                                                            : operands.elements.size();
+}
+
+}  // namespace
+
 Replacement RemovalReplacement(const std::string& data, const InterpretedContent& content,
                                const TextRecord& record, int cut) {
     const RecordOperands operands = ReadRecordOperands(data, record);
@@ -15,20 +37,8 @@ Replacement RemovalReplacement(const std::string& data, const InterpretedContent
     const size_t pieceCount = static_cast<size_t>(record.stack.PieceCount);
     cut = std::max(cut, 0);
     const size_t firstRemoved = static_cast<size_t>(cut);
-    std::string out;
-    switch (record.op) {
-        case ShowOperator::Quote:
-            out = "T* ";
-            break;
-        case ShowOperator::DoubleQuote:
-            out = operands.wordSpacingOperand + " Tw " + operands.charSpacingOperand + " Tc T* ";
-            break;
-        default:
-            break;
-    }
-    const size_t keptElements = firstRemoved < operands.pieceFirstElement.size()
-                                    ? operands.pieceFirstElement[firstRemoved]
-                                    : operands.elements.size();
+    std::string out = LineMoveOf(record, operands);
+    const size_t keptElements = KeptElements(operands, firstRemoved);
     double removed = 0;  // text-space units before horizontal scaling
     for (size_t i = firstRemoved; i < pieceCount; ++i)
         removed += content.Piece(record, i).width - content.Piece(record, i).advance;
@@ -116,20 +126,8 @@ std::optional<Replacement> RemovalReplacementWith(const std::string& data, const
     }
     const RecordOperands operands = ReadRecordOperands(data, record);
     const size_t firstRemoved = static_cast<size_t>(std::max(cut, 0));
-    std::string out;
-    switch (record.op) {
-        case ShowOperator::Quote:
-            out = "T* ";
-            break;
-        case ShowOperator::DoubleQuote:
-            out = operands.wordSpacingOperand + " Tw " + operands.charSpacingOperand + " Tc T* ";
-            break;
-        default:
-            break;
-    }
-    const size_t keptElements = firstRemoved < operands.pieceFirstElement.size()
-                                    ? operands.pieceFirstElement[firstRemoved]
-                                    : operands.elements.size();
+    std::string out = LineMoveOf(record, operands);
+    const size_t keptElements = KeptElements(operands, firstRemoved);
     const size_t showStart = out.size();
     if (keptElements > 0) {
         out += '[';
