@@ -255,11 +255,12 @@ DYNAPDF_API double pdfGetTextWidthExW(void* inst, const uint16_t* text, int32_t 
 
 /* Which fonts drew text (len UTF-16 code units) the last time exactly this text was written with
    pdfWriteTextMatrixExW on the page open now (for velmora rebrand --verbose): their names into font
-   (PostScript names without subset prefix, the face that drew most of the text first, then the faces that
-   drew characters no face of the design has, separated by ", "; zero-terminated, cut to fontSize - 1
-   bytes; untouched when font is NULL or fontSize <= 0). "0/-1": how the first was found: 0 the document's
-   own font, 1 the same font installed, 2 its design twin, 3 the installed font preferred for the name,
-   4 a font of the same class; -1 when that text was not written on this page, or without a document. */
+   (PostScript names without subset prefix, "[unnamed]" for a font of the document that has no name, the
+   face that drew most of the text first, then the faces that drew characters no face of the design has,
+   separated by ", "; zero-terminated, cut to fontSize - 1 bytes; untouched when font is NULL or
+   fontSize <= 0). "0/-1": how the first was found: 0 the document's own font, 1 the same font installed,
+   2 its design twin, 3 the installed font preferred for the name, 4 a font of the same class; -1 when that
+   text was not written on this page, or without a document. */
 DYNAPDF_API int32_t pdfGetTextFontA(void* inst, const uint16_t* text, int32_t len, char* font,
                                     int32_t fontSize);
 

@@ -106,6 +106,14 @@ std::string WithoutSubsetPrefix(const std::string& name) {
     return name.size() > 7 && name[6] == '+' ? name.substr(7) : name;
 }
 
+// The name of a document font for the log of what drew a text: its /BaseFont, else (Type 3 fonts need
+// none) the name its descriptor gives, else "[unnamed]".
+std::string DocumentFontName(const pdfengine::DecodedFont& font) {
+    std::string name = WithoutSubsetPrefix(font.BaseFont());
+    if (name.empty()) name = WithoutSubsetPrefix(font.Design().name);
+    return name.empty() ? "[unnamed]" : name;
+}
+
 // The PostScript names of the system faces that draw text with face: face itself first, then the fallbacks
 // that drew characters it lacks.
 std::string SystemFacesOf(pdfengine::FaceId face, std::u16string_view text) {
@@ -427,8 +435,7 @@ DYNAPDF_API int32_t pdfWriteTextMatrixExW(void* inst, const Matrix* m, const uin
             if (!content->WriteEncodedText(*m, run->font->object, run->bytes, state,
                                            pdfengine::DocumentRunWordBreaks(*run), run->adjustments))
                 return 0;
-            instance.WrittenFonts()[std::u16string(shown)] = {
-                0, WithoutSubsetPrefix(run->font->font->BaseFont())};
+            instance.WrittenFonts()[std::u16string(shown)] = {0, DocumentFontName(*run->font->font)};
             content->NoteWritten(*m, shown, pdfengine::DocumentRunWidth(*run, state.fontSize, state.spacing));
             return 1;
         }

@@ -21,10 +21,11 @@ struct FontDescription {
     uint32_t flags = 0;
     float italicAngle = 0;
     int32_t fontKind = kFontKindUnknown;
+    FontDesign design;
 };
 
-// BaseFont as written, Flags and ItalicAngle of descriptor (a null handle when there is none); FontKind is
-// left to the caller.
+// BaseFont as written, Flags, ItalicAngle and the design of descriptor (a null handle when there is none);
+// FontKind is left to the caller.
 FontDescription DescribeFont(QPDFObjectHandle fontDict, QPDFObjectHandle descriptor);
 
 // Descriptor flag bits used while decoding.
@@ -40,6 +41,7 @@ class DecodedFontBase : public DecodedFont {
     uint32_t Flags() const override { return description_.flags; }
     float ItalicAngle() const override { return description_.italicAngle; }
     int32_t FontKind() const override { return description_.fontKind; }
+    const FontDesign& Design() const override { return description_.design; }
 
   protected:
     const FontDescription& Description() const { return description_; }

@@ -1,5 +1,7 @@
 #include "pdfengine/fonts/font_decode_simple.h"
 
+#include <cctype>
+
 #include "pdfengine/fonts/encodings.h"
 #include "pdfengine/fonts/font_decode_pdf_values.h"
 #include "pdfengine/fonts/font_decode_program.h"
@@ -213,6 +215,26 @@ int32_t FontKindOf(const SimpleFontSource& font) {
 
 }  // namespace
 
+namespace {
+
+// A name or string value as text; empty for anything else.
+std::string NameOrText(QPDFObjectHandle value) {
+    if (value.isName()) return NameOf(value);
+    if (value.isString()) return value.getUTF8Value();
+    return {};
+}
+
+// Producers give a Type 3 font the name of its resource (pdfTeX "F34", Ghostscript "R12", "T3_0"): a
+// design's name has three letters at least.
+bool NamesADesign(const std::string& name) {
+    constexpr int kFewestLetters = 3;
+    int letters = 0;
+    for (const char c : name) letters += std::isalpha(static_cast<unsigned char>(c)) ? 1 : 0;
+    return letters >= kFewestLetters;
+}
+
+}  // namespace
+
 FontDescription DescribeFont(QPDFObjectHandle fontDict, QPDFObjectHandle descriptor) {
     FontDescription description;
     QPDFObjectHandle baseFont = fontDict.getKey("/BaseFont");
@@ -222,6 +244,14 @@ FontDescription DescribeFont(QPDFObjectHandle fontDict, QPDFObjectHandle descrip
         description.flags =
             static_cast<uint32_t>(IntegerOf(descriptor.getKey("/Flags"), 0, 0xFFFFFFFF).value_or(0));
         description.italicAngle = static_cast<float>(NumberOr(descriptor.getKey("/ItalicAngle"), 0));
+        description.design.name = NameOrText(descriptor.getKey("/FontName"));
+        description.design.family = NameOrText(descriptor.getKey("/FontFamily"));
+        description.design.weight =
+            static_cast<int>(IntegerOf(descriptor.getKey("/FontWeight"), 100, 900).value_or(0));
+    }
+    if (description.design.name.empty()) {
+        const std::string name = NameOrText(fontDict.getKey("/Name"));
+        if (NamesADesign(name)) description.design.name = name;
     }
     return description;
 }

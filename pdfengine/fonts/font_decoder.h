@@ -32,6 +32,16 @@ struct ByteGlyph {
     bool wordSpace = false;
 };
 
+// What a font dictionary says of its design besides /BaseFont, for choosing a face that looks like it when
+// the font has no /BaseFont (Type 3 fonts need none).
+struct FontDesign {
+    // The descriptor's /FontName, else the dictionary's /Name unless that is only a resource name ("F34",
+    // "R12", "T3_0"); may hold a subset prefix; empty for none.
+    std::string name;
+    std::string family;  // the descriptor's /FontFamily, empty when absent
+    int weight = 0;      // the descriptor's /FontWeight (100 to 900), 0 when absent
+};
+
 class DecodedFont {
   public:
     // Never fails: a missing or damaged font dictionary gives a fallback font that decodes each byte as
@@ -58,6 +68,10 @@ class DecodedFont {
     virtual uint32_t Flags() const = 0;               // /FontDescriptor /Flags, 0 when absent
     virtual float ItalicAngle() const = 0;            // /FontDescriptor /ItalicAngle, 0 when absent
     virtual int32_t FontKind() const = 0;             // 3 when the font program is Type 1 or CFF
+    virtual const FontDesign& Design() const {
+        static const FontDesign kNone;
+        return kNone;
+    }
 
     // The bytes that draw exactly text with this font: every character has a code whose glyph the font
     // really draws (a non-embedded font draws every glyph of its encoding; an embedded program only the

@@ -1,12 +1,15 @@
 #include "pdfengine/writing/face_choice.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <vector>
 
+#include "pdfengine/writing/document_font_writer.h"
 #include "pdfengine/writing/font_twins.h"
 #include "platform/text_encoding.h"
 
@@ -85,6 +88,78 @@ bool SameWidthForEveryCode(const DecodedFont& font) {
     return drawn >= kEnoughCodes;
 }
 
+// The families whose widths a font without a name is compared with: one face of each design the set-up
+// installs as a twin (the Latin Modern ones at 10 pt, the size TeX's fonts are mostly drawn at).
+constexpr const char* kMeasuredDesigns[] = {
+    "LM Roman 10",     "LM Sans 10",   "LM Mono 10",  "Liberation Serif", "Liberation Sans",
+    "Liberation Mono", "DejaVu Serif", "DejaVu Sans", "DejaVu Sans Mono", "Carlito",
+    "Caladea",         "P052",         "C059",        "URW Bookman",      "URW Gothic",
+};
+
+// The letters and digits a font of one byte a code draws, with their widths (em).
+std::map<char32_t, double> LetterWidths(const DecodedFont& font) {
+    std::map<char32_t, double> widths;
+    const std::array<ByteGlyph, 256>* glyphs = font.ByteGlyphs();
+    if (glyphs == nullptr) return widths;
+    for (const ByteGlyph& glyph : *glyphs) {
+        if (glyph.text.size() != 1 || !(glyph.width > 0) || glyph.text[0] >= 0x80 ||
+            !std::isalnum(static_cast<unsigned char>(glyph.text[0])))
+            continue;
+        widths.emplace(glyph.text[0], glyph.width);
+    }
+    return widths;
+}
+
+// The installed design whose letters are as wide as the font's: the mean difference of a letter's width
+// under 2% over six letters at least says the same metrics (a TeX bitmap font against Latin Modern is
+// within 1%; Times against Arial, or Computer Modern against Times, 10% apart). -1 for none.
+FaceId SameWidthsFace(const DecodedFont& font, int32_t style) {
+    constexpr size_t kFewestLetters = 6;
+    constexpr double kSameWidths = 0.02;
+    const std::map<char32_t, double> widths = LetterWidths(font);
+    if (widths.size() < kFewestLetters) return -1;
+    FaceId best = -1;
+    double bestDifference = kSameWidths;
+    for (const char* design : kMeasuredDesigns) {
+        const std::optional<FaceId> face = FindSystemFace(design, style);
+        if (!face) continue;
+        double sum = 0;
+        size_t counted = 0;
+        for (const auto& [character, width] : widths) {
+            const uint32_t glyph = GlyphForCharacter(*face, character);
+            const double theirs = glyph != 0 ? GlyphWidth1000(*face, glyph) / 1000.0 : 0;
+            if (!(theirs > 0)) break;
+            sum += std::fabs(width - theirs) / theirs;
+            ++counted;
+        }
+        if (counted != widths.size()) continue;
+        const double difference = sum / double(counted);
+        if (difference < bestDifference) {
+            best = *face;
+            bestDifference = difference;
+        }
+    }
+    return best;
+}
+
+// The face for a document font without /BaseFont (a Type 3 font): what it does say of its design (a name,
+// its family, its weight, its flags), else the widths of its letters, else its class.
+std::optional<ChosenFace> ChooseForUnnamedFont(int32_t style, const DecodedFont& font) {
+    const FontDesign& design = font.Design();
+    constexpr int kBoldWeight = 600;
+    if (design.weight >= kBoldWeight) style |= StyleBold;
+    const std::string name = BaseFontFamily(design.name);
+    for (const std::string& named : {name, design.family}) {
+        if (named.empty()) continue;
+        if (std::optional<ChosenFace> chosen = ChooseSystemFace(named, style, false, nullptr)) return chosen;
+    }
+    if (const FaceId face = SameWidthsFace(font, style); face >= 0) return ChosenFace{face, FaceSource::Twin};
+    const FallbackFace fallback = FallbackFaceFor(font, name + " " + design.family);
+    const FaceId face = BestSystemFace(fallback.family, fallback.bold ? style | StyleBold : style);
+    if (face >= 0) return ChosenFace{face, FaceSource::ClassFallback};
+    return std::nullopt;
+}
+
 }  // namespace
 
 FallbackFace FallbackFaceFor(const DecodedFont& font, std::string_view family) {
@@ -124,6 +199,7 @@ bool FaceDrawsAll(FaceId face, std::u16string_view text) {
 
 std::optional<ChosenFace> ChooseSystemFace(const std::string& family, int32_t style, bool anyFamily,
                                            const DecodedFont* documentFont) {
+    if (family.empty() && documentFont != nullptr) return ChooseForUnnamedFont(style, *documentFont);
     const std::optional<std::string> twinName = DesignTwinOf(family);
     FaceId twin = -1;
     if (twinName) twin = FindSystemFace(*twinName, style).value_or(-1);

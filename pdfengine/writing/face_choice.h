@@ -33,7 +33,10 @@ struct ChosenFace {
 bool FaceDrawsAll(FaceId face, std::u16string_view text);
 
 // The face for a selection of family in style; documentFont, when the selection came from a font of the
-// document, lets the last step keep its class. nullopt when none of the steps finds one.
+// document, lets the last step keep its class. A document font without /BaseFont (family empty: Type 3
+// fonts) is matched by what it says instead: its design's name or family (the same font installed, or its
+// twin), else the installed design whose letters have its widths (as its twin), else its class (flags,
+// name words, weight, widths). nullopt when none of the steps finds one.
 std::optional<ChosenFace> ChooseSystemFace(const std::string& family, int32_t style, bool anyFamily,
                                            const DecodedFont* documentFont);
 

@@ -43,6 +43,22 @@ TEST_F(FitCommandTest, VerboseNamesTheFontsThatDrewEachValue) {
     EXPECT_EQ(Rebrand("Tom", "quiet.pdf", {}).Err, "");
 }
 
+// pdfTeX's bitmap Type 3 font has no name: the log says so, and the face that draws what it lacks is the one
+// whose letters have its widths (Latin Modern), not a sans.
+TEST_F(FitCommandTest, VerboseNamesAFontWithoutANameAndTheFaceItsWidthsChose) {
+    const std::string package = MakePackage("latex-type3-base14.pdf", {"--force", "--text", "lease=WORD"});
+    const auto rebrand = [&](const std::string& value, const std::string& out) {
+        return Velmora(
+            {"rebrand", "--package", package, "--output", Path(out), "--set", "WORD=" + value, "--verbose"});
+    };
+    const ProcessResult own = rebrand("sale", "own.pdf");
+    ASSERT_EQ(own.ExitCode, 0) << own.Err;
+    EXPECT_EQ(own.Err, "drew \"sale\" on page 1 with [unnamed] (the document's font)\n");
+    const ProcessResult twin = rebrand("Zo\xc3\xab", "twin.pdf");
+    ASSERT_EQ(twin.ExitCode, 0) << twin.Err;
+    EXPECT_EQ(twin.Err, "drew \"Zo\xc3\xab\" on page 1 with LMRoman10-Regular (its design twin)\n");
+}
+
 TEST_F(FitCommandTest, VerboseSaysWhatWasFittedOnStderr) {
     const ProcessResult fitted = Rebrand("Toms", "fit.pdf", {"--fit", "--verbose"});
     ASSERT_EQ(fitted.ExitCode, 0) << fitted.Err;

@@ -120,6 +120,10 @@ TEST(DocumentFontRewriteTest, ReplacementUsesTheDocumentFontWhenItCanAndMeasures
         {"reportlab-forms.pdf", 1, "Ellery", "Ell\xc3\xa9ry", "", true, ""},  // é is in WinAnsi
         {"reportlab-forms.pdf", 1, "Ellery", "\xce\xa9mega", "", false, ""},
         {"ghostscript-type3.pdf", 1, "HALEY", "TEAL", "", true, ""},
+        // Type 3 fonts without a name: the block letters say nothing (a sans); pdfTeX's bitmap European
+        // Computer Modern has Latin Modern's widths, so Latin Modern draws what the bitmaps lack.
+        {"ghostscript-type3.pdf", 1, "HALEY", "Haley", "", false, "LiberationSans"},
+        {"latex-type3-base14.pdf", 1, "lease", "Zo\xc3\xab", "for", false, "LMRoman10-Regular"},
         {"cairo-type0.pdf", 1, "\xd0\x9a\xd0\xb8\xd1\x97\xd0\xb2", "\xd0\x9a\xd0\xb8\xd0\xb2", "", true, ""},
     };
     for (const ReplacementCase& c : cases) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -96,6 +98,82 @@ TEST(ChooseSystemFace, SameDesignFirstThenTheClassOfTheFont) {
         const DescribedFont font(c.family, c.flags,
                                  std::string_view(c.family) == "AcmeLetterGothic" ? 0.6 : 0);
         const std::optional<ChosenFace> chosen = ChooseSystemFace(c.family, c.style, false, &font);
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(FaceFileOf(chosen->face).postscriptName, c.postscriptName);
+        EXPECT_EQ(chosen->source, c.source);
+    }
+}
+
+// A document font without /BaseFont (a Type 3 font): no name for the text engine to select, only what the
+// font says of its design, and the widths of its letters (given as those of an installed face, scaled).
+class UnnamedFont : public DescribedFont {
+  public:
+    UnnamedFont(FontDesign design, uint32_t flags, std::optional<FaceId> widthsOf = std::nullopt,
+                double scale = 1.0)
+        : DescribedFont("", flags), design_(std::move(design)) {
+        // The texts outlive every copy of the font.
+        static const std::array<std::u16string, 256> kTexts = [] {
+            std::array<std::u16string, 256> texts;
+            for (int code = 0; code < 0x80; ++code)
+                if (std::isalnum(code)) texts[code] = std::u16string(1, char16_t(code));
+            return texts;
+        }();
+        for (int code = 0; code < 256; ++code) {
+            double width = 0;
+            if (!kTexts[code].empty() && widthsOf)
+                width = GlyphWidth1000(*widthsOf, GlyphForCharacter(*widthsOf, char32_t(code))) / 1000.0;
+            else if (!kTexts[code].empty())
+                width = 0.3 + (code % 7) * 0.05;
+            glyphs_[code] = ByteGlyph{kTexts[code], width * scale, code == 32};
+        }
+    }
+    const FontDesign& Design() const override { return design_; }
+    const std::array<ByteGlyph, 256>* ByteGlyphs() const override { return &glyphs_; }
+    int32_t FontKind() const override { return 4; }
+
+  private:
+    FontDesign design_;
+    std::array<ByteGlyph, 256> glyphs_;
+};
+
+TEST(ChooseSystemFace, AFontWithoutANameByWhatItSaysOfItsDesign) {
+    const std::optional<FaceId> lmRoman = FindSystemFace("LM Roman 10", StyleRegular);
+    const std::optional<FaceId> liberationSerif = FindSystemFace("Liberation Serif", StyleRegular);
+    const std::optional<FaceId> dejaVuSans = FindSystemFace("DejaVu Sans", StyleRegular);
+    ASSERT_TRUE(lmRoman && liberationSerif && dejaVuSans);
+    const struct {
+        const char* what;
+        UnnamedFont font;
+        int32_t style;
+        const char* postscriptName;
+        FaceSource source;
+    } cases[] = {
+        {"a descriptor's font name", UnnamedFont({"CMR10", "", 0}, 0), StyleRegular, "LMRoman10-Regular",
+         FaceSource::Twin},
+        {"a name with a subset prefix", UnnamedFont({"BMQQDV+DejaVuSans", "", 0}, 0), StyleRegular,
+         "DejaVuSans", FaceSource::Installed},
+        {"a family and a weight", UnnamedFont({"", "Liberation Sans", 700}, 0), StyleRegular,
+         "LiberationSans-Bold", FaceSource::Installed},
+        {"the serif flag", UnnamedFont({}, kSerif), StyleRegular, "LiberationSerif",
+         FaceSource::ClassFallback},
+        {"the serif flag and italic", UnnamedFont({}, kSerif), StyleItalic, "LiberationSerif-Italic",
+         FaceSource::ClassFallback},
+        {"the fixed-pitch flag", UnnamedFont({}, kFixedPitch), StyleRegular, "LiberationMono",
+         FaceSource::ClassFallback},
+        {"words of an unknown name", UnnamedFont({"AcmeRoman", "", 0}, 0), StyleRegular, "LiberationSerif",
+         FaceSource::ClassFallback},
+        // pdfTeX's bitmap fonts say nothing but their widths: those of Computer Modern at 11 pt.
+        {"Latin Modern's widths", UnnamedFont({}, 0, lmRoman, 0.994), StyleRegular, "LMRoman10-Regular",
+         FaceSource::Twin},
+        {"Times's widths", UnnamedFont({}, 0, liberationSerif), StyleRegular, "LiberationSerif",
+         FaceSource::Twin},
+        {"DejaVu's widths 5% wider", UnnamedFont({}, 0, dejaVuSans, 1.05), StyleRegular, "LiberationSans",
+         FaceSource::ClassFallback},
+        {"nothing at all", UnnamedFont({}, 0), StyleRegular, "LiberationSans", FaceSource::ClassFallback},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<ChosenFace> chosen = ChooseSystemFace("", c.style, false, &c.font);
         ASSERT_TRUE(chosen.has_value());
         EXPECT_EQ(FaceFileOf(chosen->face).postscriptName, c.postscriptName);
         EXPECT_EQ(chosen->source, c.source);

@@ -116,6 +116,39 @@ TEST(SimpleFont, Type3WidthsThroughTheFontMatrix) {
     }
 }
 
+// A font without /BaseFont (Type 3 needs none) is described by what else it says of its design: the
+// descriptor's /FontName, /FontFamily and /FontWeight, else a /Name that is more than a resource name.
+TEST(SimpleFont, Type3DesignFromTheDescriptorOrItsName) {
+    const struct {
+        const char* entries;
+        const char* name;
+        const char* family;
+        int weight;
+    } cases[] = {
+        {"/Name /F34", "", "", 0},  // pdfTeX's bitmap fonts: the resource name only
+        {"/Name /R12", "", "", 0},
+        {"/Name /T3_0", "", "", 0},
+        {"/Name /BMQQDV+DejaVuSans", "BMQQDV+DejaVuSans", "", 0},
+        {"/Name /F1 /FontDescriptor << /FontName /BlockLetters /FontFamily (Block Letters) /FontWeight 700 "
+         ">>",
+         "BlockLetters", "Block Letters", 700},
+        {"/FontDescriptor << /Flags 2 /FontWeight 2000 >>", "", "", 900},
+        {"", "", "", 0},
+    };
+    FontDocument doc;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entries);
+        auto font = DecodedFont::Load(doc.Parse(
+            std::string("<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 1 1]"
+                        " /CharProcs << >> /FirstChar 65 /LastChar 65 /Widths [500] ") +
+            c.entries + " >>"));
+        EXPECT_EQ(font->BaseFont(), "");  // what fntGetFont reports stays the /BaseFont as written
+        EXPECT_EQ(font->Design().name, c.name);
+        EXPECT_EQ(font->Design().family, c.family);
+        EXPECT_EQ(font->Design().weight, c.weight);
+    }
+}
+
 TEST(SimpleFont, ToUnicodeFirstAndItsHolesFilledByTheEncoding) {
     FontDocument doc;
     QPDFObjectHandle dict = doc.Parse(R"(<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica
