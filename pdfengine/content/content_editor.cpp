@@ -176,7 +176,9 @@ struct ContentEditor::Impl {
     // one record, so a later search crosses its kerning as it crosses the producer's.
     void Queue(const Matrix& m, std::vector<WrittenRun> runs, const TextWriteState& state) {
         const std::optional<size_t> anchor = AnchorOfNextWrite();
-        if (open && open->end && open->anchor == anchor && SameTextObjectState(open->state, state)) {
+        LeftToDrawer left = LeftFor(state, anchor);
+        if (open && open->end && open->anchor == anchor && SameTextObjectState(open->state, state) &&
+            open->left.parameters == left.parameters) {
             if (const std::optional<double> advance = AdvanceAlong(*open->end, m, state.fontSize)) {
                 ContinueRuns(open->runs, std::move(runs), *advance);
                 open->last = m;
@@ -185,12 +187,37 @@ struct ContentEditor::Impl {
             }
         }
         CloseOpen();
-        open = OpenText{m, state, std::move(runs), m, std::nullopt, anchor};
+        open = OpenText{m, state, std::move(runs), m, std::nullopt, anchor, std::move(left)};
+    }
+
+    // What text written with state leaves to whoever draws this content: nothing on a page, whose content
+    // starts in the default state. In a form, the parameters that neither the record last read (whose
+    // state the text takes) nor the record it is written after (whose state it finds) had set, where
+    // state asks for that record's value: the drawer's value, as the replaced text had it.
+    LeftToDrawer LeftFor(const TextWriteState& state, std::optional<size_t> anchor) const {
+        LeftToDrawer left;
+        if (isPage || !current) return left;
+        const TextRecord& record = Content().records[*current];
+        const TPDFStack& s = record.stack;
+        uint8_t bits = record.inherited;
+        if (anchor) bits &= Content().records[*anchor].inherited;
+        auto unless = [&](bool same, uint8_t parameter) {
+            if (!same) bits = static_cast<uint8_t>(bits & ~parameter);
+        };
+        unless(state.spacing.charSpacing == record.charSpacing, kInheritsCharSpacing);
+        unless(state.spacing.wordSpacing == record.wordSpacing, kInheritsWordSpacing);
+        unless(state.drawMode == s.DrawMode, kInheritsRenderMode);
+        unless(state.fillSpace == s.FillColorSpace && state.fillColor == s.FillColor, kInheritsFill);
+        unless(state.strokeSpace == s.StrokeColorSpace && state.strokeColor == s.StrokeColor,
+               kInheritsStroke);
+        left.parameters = bits;
+        if (bits & kInheritsHorizontalScale) left.lineStart = Concat(record.lineMatrix, s.CTM);
+        return left;
     }
 
     void CloseOpen() {
         if (!open) return;
-        const std::string operators = WrittenTextOperators(open->m, open->runs, open->state);
+        const std::string operators = WrittenTextOperators(open->m, open->runs, open->state, open->left);
         auto block = std::find_if(blocks.rbegin(), blocks.rend(), [&](const WrittenBlock& b) {
             return open->anchor && b.anchor == *open->anchor;
         });
@@ -309,6 +336,7 @@ struct ContentEditor::Impl {
         Matrix last{};                 // where its last write started
         std::optional<Matrix> end;     // where its last write ended, once noted
         std::optional<size_t> anchor;  // of its block; none: after the content
+        LeftToDrawer left;
     };
     std::optional<OpenText> open;
     // Text written while a removed record was the one last read goes right after that record's kept part

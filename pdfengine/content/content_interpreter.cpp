@@ -117,6 +117,7 @@ class Interpreter : public ContentOperatorSink {
         text.fontSize = s.FontSize;
         text.rise = record.rise;
         text.renderMode = s.DrawMode;
+        state_.inherited = record.inherited;
         text.font.font = content.fonts[record.font];
         text.font.handle = s.FontHandle;
         text.font.resourceName = content.fontNames[record.fontName];
@@ -236,22 +237,22 @@ class Interpreter : public ContentOperatorSink {
                 MoveLine(0, -text.leading);
                 break;
             case Op::CharSpacing:
-                if (Numbers(op, 1, v)) text.charSpacing = v[0];
+                if (Numbers(op, 1, v)) Set(text.charSpacing, v[0], kInheritsCharSpacing);
                 break;
             case Op::WordSpacing:
-                if (Numbers(op, 1, v)) text.wordSpacing = v[0];
+                if (Numbers(op, 1, v)) Set(text.wordSpacing, v[0], kInheritsWordSpacing);
                 break;
             case Op::HorizontalScale:
-                if (Numbers(op, 1, v)) text.horizontalScale = v[0] / 100.0;
+                if (Numbers(op, 1, v)) Set(text.horizontalScale, v[0] / 100.0, kInheritsHorizontalScale);
                 break;
             case Op::Leading:
                 if (Numbers(op, 1, v)) text.leading = v[0];
                 break;
             case Op::Rise:
-                if (Numbers(op, 1, v)) text.rise = v[0];
+                if (Numbers(op, 1, v)) Set(text.rise, v[0], kInheritsRise);
                 break;
             case Op::RenderMode:
-                if (Numbers(op, 1, v)) text.renderMode = static_cast<int32_t>(v[0]);
+                if (Numbers(op, 1, v)) Set(text.renderMode, static_cast<int32_t>(v[0]), kInheritsRenderMode);
                 break;
             case Op::Font:
                 SetFont(op);
@@ -266,12 +267,14 @@ class Interpreter : public ContentOperatorSink {
                     paint.space =
                         ResolveColourSpace(QPDFObjectHandle::newName(std::string(name->Bytes())), resources_);
                     paint.colour = InitialColour(*paint.space);
+                    Clear(code == Op::FillSpace ? kInheritsFill : kInheritsStroke);
                 }
                 break;
             case Op::FillComponents:
             case Op::StrokeComponents: {
                 PaintState& paint = code == Op::FillComponents ? state_.fill : state_.stroke;
                 paint.colour = ReportColour(*paint.space, AllNumbers(op));
+                Clear(code == Op::FillComponents ? kInheritsFill : kInheritsStroke);
                 break;
             }
             case Op::FillGray:
@@ -311,14 +314,24 @@ class Interpreter : public ContentOperatorSink {
                 const ContentOperand* first = Last(op, 3);
                 if (first && first[0].kind == Kind::Number && first[1].kind == Kind::Number &&
                     first[2].kind == Kind::String) {
-                    text.wordSpacing = first[0].number;
-                    text.charSpacing = first[1].number;
+                    Set(text.wordSpacing, first[0].number, kInheritsWordSpacing);
+                    Set(text.charSpacing, first[1].number, kInheritsCharSpacing);
                     MoveLine(0, -text.leading);
                     Show(op, ShowOperator::DoubleQuote);
                 }
                 break;
             }
         }
+    }
+
+    // The content sets a parameter: from here on it is the content's own, no longer its drawer's.
+    void Clear(uint8_t inheritedBit) {
+        state_.inherited = static_cast<uint8_t>(state_.inherited & ~inheritedBit);
+    }
+    template <typename T>
+    void Set(T& parameter, T value, uint8_t inheritedBit) {
+        parameter = value;
+        Clear(inheritedBit);
     }
 
     void MoveLine(double tx, double ty) {
@@ -332,6 +345,7 @@ class Interpreter : public ContentOperatorSink {
         PaintState& paint = fill ? state_.fill : state_.stroke;
         paint.space = DeviceColourSpace(family);
         paint.colour = PackDeviceColour(space, components);
+        Clear(fill ? kInheritsFill : kInheritsStroke);
     }
 
     FontSelection Select(QPDFObjectHandle fontDict) {
@@ -409,6 +423,7 @@ class Interpreter : public ContentOperatorSink {
         if (lastShow_) out_.records[*lastShow_].showFollows = true;
         lastShow_ = out_.records.size() - 1;
         record.rise = text.rise;
+        record.inherited = state_.inherited;
         record.font = FontIndex(text.font.font);
         record.horizontalScale = text.horizontalScale;
         record.charSpacing = text.charSpacing;

@@ -50,6 +50,7 @@ struct TextRecord {
     double charSpacing = 0;  // Tc and Tw at the operator (after the operands of ")
     double wordSpacing = 0;
     double rise = 0;
+    uint8_t inherited = 0;  // the parameters the content had not set at the operator (kInherits* bits)
     uint32_t font = 0;      // in InterpretedContent::fonts
     uint32_t fontName = 0;  // in InterpretedContent::fontNames; the empty name when the font came from gs
 };

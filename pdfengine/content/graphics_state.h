@@ -10,6 +10,7 @@
 #include "dynapdf/pdf_records.h"
 #include "pdfengine/content/colour_spaces.h"
 #include "pdfengine/fonts/fonts.h"
+#include "pdfengine/writing/writing.h"
 
 namespace pdfengine {
 
@@ -53,6 +54,8 @@ struct GraphicsState {
     PaintState fill;
     PaintState stroke;
     TextState text;
+    // The parameters the content has not set yet (kInherits* bits): a form's are its drawer's.
+    uint8_t inherited = kInheritsAll;
 };
 
 }  // namespace pdfengine

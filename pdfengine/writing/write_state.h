@@ -20,6 +20,19 @@ inline constexpr int32_t kSpaceRGB = 0;
 inline constexpr int32_t kSpaceCMYK = 1;
 inline constexpr int32_t kSpaceGray = 2;
 
+// The parameters of the text and graphics state that a form XObject takes from whoever draws it until its
+// own content sets them (ISO 32000-1, 8.10.1): one bit each, set while the form has not set the parameter.
+// Text written into a form leaves such a parameter as the drawer set it when the text it replaces had it
+// so, and then looks on every page that draws the form as the replaced text did there.
+inline constexpr uint8_t kInheritsCharSpacing = 1 << 0;
+inline constexpr uint8_t kInheritsWordSpacing = 1 << 1;
+inline constexpr uint8_t kInheritsHorizontalScale = 1 << 2;
+inline constexpr uint8_t kInheritsRise = 1 << 3;
+inline constexpr uint8_t kInheritsRenderMode = 1 << 4;
+inline constexpr uint8_t kInheritsFill = 1 << 5;
+inline constexpr uint8_t kInheritsStroke = 1 << 6;
+inline constexpr uint8_t kInheritsAll = 0x7F;
+
 // A font object of the document that text may be drawn with in place of the system face.
 struct DocumentFont {
     QPDFObjectHandle object;  // the indirect font dictionary

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <set>
 
@@ -70,24 +71,74 @@ std::string ColourOperator(int32_t space, uint32_t colour, bool stroke) {
     }
 }
 
-std::string WrittenTextOperators(const Matrix& m, const std::vector<WrittenRun>& runs,
-                                 const TextWriteState& state) {
-    std::string out = "BT\n";
-    // A form inherits the text state of whoever draws it, so every parameter that moves glyphs is set.
-    out += FormatNumber(state.spacing.charSpacing) + " Tc 0 Tw 100 Tz 0 Ts ";
-    const int32_t mode = state.drawMode >= 0 && state.drawMode <= 7 ? state.drawMode : 0;
-    out += std::to_string(mode) + " Tr\n";
-    out += ColourOperator(state.fillSpace, state.fillColor, false) + ' ' +
-           ColourOperator(state.strokeSpace, state.strokeColor, true) + '\n';
-    out += FormatNumber(m.a) + ' ' + FormatNumber(m.b) + ' ' + FormatNumber(m.c) + ' ' + FormatNumber(m.d) +
+namespace {
+
+// How far m lies from line along line's baseline, in line's x units: when m is line moved along its own x
+// axis (and, for a rise, across it).
+std::optional<double> AlongLine(const Matrix& line, const Matrix& m) {
+    constexpr double kSame = 1e-9;
+    const double det = line.a * line.d - line.b * line.c;
+    if (!std::isfinite(det) || det == 0 || std::fabs(m.a - line.a) > kSame ||
+        std::fabs(m.b - line.b) > kSame || std::fabs(m.c - line.c) > kSame || std::fabs(m.d - line.d) > kSame)
+        return std::nullopt;
+    const double along = (line.d * (m.x - line.x) - line.c * (m.y - line.y)) / det;
+    if (!std::isfinite(along)) return std::nullopt;
+    return along;
+}
+
+std::string MatrixOperator(const Matrix& m) {
+    return FormatNumber(m.a) + ' ' + FormatNumber(m.b) + ' ' + FormatNumber(m.c) + ' ' + FormatNumber(m.d) +
            ' ' + FormatNumber(m.x) + ' ' + FormatNumber(m.y) + " Tm\n";
+}
+
+}  // namespace
+
+std::string WrittenTextOperators(const Matrix& m, const std::vector<WrittenRun>& runs,
+                                 const TextWriteState& state, const LeftToDrawer& left) {
+    std::string out = "BT\n";
+    // A form inherits the text state of whoever draws it, so every parameter that moves glyphs is set,
+    // except those left to the drawer.
+    auto sets = [&](uint8_t parameter) { return (left.parameters & parameter) == 0; };
+    std::string parameters;
+    auto add = [&](const std::string& operation) {
+        if (!parameters.empty()) parameters += ' ';
+        parameters += operation;
+    };
+    if (sets(kInheritsCharSpacing)) add(FormatNumber(state.spacing.charSpacing) + " Tc");
+    if (sets(kInheritsWordSpacing)) add("0 Tw");
+    if (sets(kInheritsHorizontalScale)) add("100 Tz");
+    if (sets(kInheritsRise)) add("0 Ts");
+    const int32_t mode = state.drawMode >= 0 && state.drawMode <= 7 ? state.drawMode : 0;
+    if (sets(kInheritsRenderMode)) add(std::to_string(mode) + " Tr");
+    if (!parameters.empty()) out += parameters + '\n';
+    std::string colours;
+    if (sets(kInheritsFill)) colours = ColourOperator(state.fillSpace, state.fillColor, false);
+    if (sets(kInheritsStroke))
+        colours += (colours.empty() ? "" : " ") + ColourOperator(state.strokeSpace, state.strokeColor, true);
+    if (!colours.empty()) out += colours + '\n';
     std::string currentFont;
+    auto setFont = [&](const std::string& name) {
+        out += QPDFObjectHandle::newName(name).unparse() + ' ' + FormatNumber(state.fontSize) + " Tf\n";
+        currentFont = name;
+    };
+    // The drawer's horizontal scaling stretches the distances along the line as it stretched the text
+    // there: from the line's start, a TJ displacement (which it scales) reaches m.
+    const std::optional<double> along = !sets(kInheritsHorizontalScale) && left.lineStart && !runs.empty() &&
+                                                state.fontSize != 0 && std::isfinite(state.fontSize)
+                                            ? AlongLine(*left.lineStart, m)
+                                            : std::nullopt;
+    if (along && *along != 0) {
+        Matrix start = m;
+        start.x -= *along * m.a;
+        start.y -= *along * m.b;
+        out += MatrixOperator(start);
+        setFont(runs.front().fontName);
+        out += '[' + FormatNumber(-*along * 1000.0 / state.fontSize) + "] TJ\n";
+    } else {
+        out += MatrixOperator(m);
+    }
     for (const WrittenRun& run : runs) {
-        if (run.fontName != currentFont) {
-            out += QPDFObjectHandle::newName(run.fontName).unparse() + ' ' + FormatNumber(state.fontSize) +
-                   " Tf\n";
-            currentFont = run.fontName;
-        }
+        if (run.fontName != currentFont) setFont(run.fontName);
         out += ShowRun(run, state);
     }
     out += "ET\n";

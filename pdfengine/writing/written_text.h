@@ -1,8 +1,11 @@
 // The operators that draw text written into a content: one text object per write, in the content's
-// default state, with the font, size, colours, render mode and spacing asked for.
+// default state, with the font, size, colours, render mode and spacing asked for (in a form, what the form
+// takes from its drawer may be left as the drawer set it).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,12 +33,22 @@ struct WrittenRun {
 // The operator that sets a fill (or stroke) colour given as a reported colour space and packed colour.
 std::string ColourOperator(int32_t space, uint32_t colour, bool stroke);
 
+// What text written into a form leaves as whoever draws the form set it: the parameters (kInherits* bits)
+// it then does not set. With horizontal scaling among them, lineStart (when known) is the start of the line
+// the text is written on, in the content's space: the text is put in place from there with a TJ
+// displacement, which the drawer's scaling stretches as it stretched the line before.
+struct LeftToDrawer {
+    uint8_t parameters = 0;
+    std::optional<Matrix> lineStart;
+};
+
 // BT ... ET drawing the runs one after the other from matrix m (consecutive runs continue where the
 // previous one ended). The runs' adjustments are TJ numbers. The state's character spacing is set with Tc;
 // its word spacing is drawn as TJ adjustments after the word breaks, since Tw never applies to the 2-byte
-// codes of our fonts and, for the document's single-byte fonts, only to code 32; Tw itself stays 0.
+// codes of our fonts and, for the document's single-byte fonts, only to code 32; Tw itself stays 0. What
+// left names stays as the text object finds it.
 std::string WrittenTextOperators(const Matrix& m, const std::vector<WrittenRun>& runs,
-                                 const TextWriteState& state);
+                                 const TextWriteState& state, const LeftToDrawer& left = {});
 
 // Whether text written with a and with b can share one text object: the same size, spacing, render mode
 // and colours, which WrittenTextOperators sets once at its start.

@@ -44,7 +44,6 @@ REAL_VALUES = ["Rare Collector Print Series", "Jo Li", "Østergaard & Søn Ateli
 # annotation as it was and in the real one a link over a replaced text follows it (each edge within
 # LINK_LIMIT of where the text's edge moved).
 ALL = ("identity", "outside", "starts", "counts", "fonts", "links")
-UNEMBEDDED = "faces: a standard-14 font the document does not embed (the viewer's substitute drew the original)"
 ROTATED = "the measurement: lines of rotated text"
 OPEN = "a cause not found yet"
 # A tagged text that crosses a colour change ("Look for the Limited Edition badge" around the red words) is
@@ -63,10 +62,10 @@ EXPECTED = {
     "latex-times.pdf": (set(ALL), {}),
     "latex-type3-base14.pdf": ({"counts", "fonts", "identity", "starts", "links"}, {"outside": OPEN}),
     "matplotlib-letter.pdf": (set(ALL) - {"identity"}, {"identity": COLOUR_SPAN}),
-    "qpdf-encrypted.pdf": ({"counts", "fonts", "starts", "links"}, {"identity": UNEMBEDDED, "outside": ROTATED}),
+    "qpdf-encrypted.pdf": (set(ALL) - {"outside"}, {"outside": ROTATED}),
     "qpdf-multistream.pdf": ({"counts", "fonts", "identity", "outside", "links"}, {"starts": OPEN}),
     "qpdf-overlay.pdf": ({"counts", "fonts", "identity", "links"}, {"outside": ROTATED, "starts": ROTATED}),
-    "reportlab-forms.pdf": ({"counts", "fonts", "starts", "links"}, {"identity": UNEMBEDDED, "outside": ROTATED}),
+    "reportlab-forms.pdf": (set(ALL) - {"outside"}, {"outside": ROTATED}),
     "wkhtmltopdf-letter.pdf": (set(ALL), {}),
     "writer-carlito.pdf": (set(ALL) - {"identity"}, {"identity": COLOUR_SPAN}),
     "writer-footer.pdf": (set(ALL), {}),

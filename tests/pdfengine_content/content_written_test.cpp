@@ -310,6 +310,78 @@ TEST(WrittenTextTest, SharedAndInheritedResourcesAreCopiedNotChanged) {
     EXPECT_EQ(Stripped(PageText(dir / "resources.pdf", 3, true)), "ThreeAdded");
 }
 
+// A form takes from whoever draws it what its own content does not set: here the horizontal scaling and the
+// fill colour that page 1 sets before drawing it. Text written back in place of the form's text, in two
+// writes (the second where the first one's glyphs end, as a value and the rest of its line are), leaves
+// those to the drawer, so both pages draw the form as before, also after a second pass over the written
+// text; what the form sets itself stays the form's.
+TEST(WrittenTextTest, TextWrittenIntoAFormLooksAsTheTextItReplacesOnEveryPage) {
+    const struct {
+        const char* what;
+        const char* form;
+    } cases[] = {
+        {"the drawer's scaling and colour", "BT /F1 12 Tf 40 100 Td (Hello World) Tj ET"},
+        {"the form's own", "0 0 1 rg BT /F1 12 Tf 70 Tz 40 100 Td (Hello World) Tj ET"},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder dir;
+        TestPdf doc;
+        QPDFObjectHandle courier = doc.AddObject("courier", kCourierDict);
+        QPDFObjectHandle form = doc.AddStream("form",
+                                              "<< /Type /XObject /Subtype /Form /BBox [0 0 400 300] "
+                                              "/Resources << /Font << /F1 {courier} >> >> >>",
+                                              c.form);
+        const std::string resources = "<< /XObject << /Fm {form} >> >>";
+        doc.AddPage("1 0 0 rg 80 Tz /Fm Do", resources);
+        doc.AddPage("/Fm Do", resources);
+        doc.Write(dir / "before.pdf");
+        TestFontProvider fonts(true);
+        pdfengine::EmbeddedFonts embedded(doc.pdf());
+        {
+            ContentEditor editor(doc.pdf(), form, false, fonts, embedded);
+            TPDFStack stack{};
+            ASSERT_TRUE(editor.InitStack(stack));
+            ASSERT_TRUE(editor.NextRecord(stack));
+            ASSERT_TRUE(editor.RemoveCurrent(0));
+            pdfengine::TextWriteState state;  // the record's, as the text engine copies it
+            state.fontSize = stack.FontSize;
+            state.fillSpace = stack.FillColorSpace;
+            state.fillColor = stack.FillColor;
+            state.strokeSpace = stack.StrokeColorSpace;
+            state.strokeColor = stack.StrokeColor;
+            state.drawMode = stack.DrawMode;
+            state.spacing = editor.CurrentSpacing();
+            const Matrix start = pdfengine::Concat(stack.TextMatrix, stack.CTM);
+            ASSERT_TRUE(editor.WriteEncodedText(start, courier, "Hello", state));
+            const Matrix second = pdfengine::Concat(pdfengine::Translation(6 * 0.6 * 12, 0), start);
+            ASSERT_TRUE(editor.WriteEncodedText(second, courier, "World", state));
+            ASSERT_TRUE(editor.Flush());
+            // A second pass (the next variable) rewrites the written "World" where it reads back: what the
+            // first one left to the drawer, it leaves too.
+            ASSERT_TRUE(editor.InitStack(stack));
+            bool found = false;
+            while (!found && editor.NextRecord(stack))
+                found = stack.PieceCount == 1 &&
+                        Utf8(std::u16string(reinterpret_cast<const char16_t*>(stack.Pieces[0].Text),
+                                            stack.Pieces[0].Length)) == "World";
+            ASSERT_TRUE(found) << c.what;
+            ASSERT_TRUE(editor.RemoveCurrent(0));
+            state.spacing = editor.CurrentSpacing();
+            ASSERT_TRUE(editor.WriteEncodedText(pdfengine::Concat(stack.TextMatrix, stack.CTM), courier,
+                                                "World", state));
+            ASSERT_TRUE(editor.Flush());
+        }
+        Finish(doc, embedded, dir / "after.pdf");
+        for (int page = 1; page <= 2; ++page) {
+            EXPECT_EQ(Stripped(PageText(dir / "after.pdf", page, true)), "HelloWorld") << c.what;
+            EXPECT_EQ(DifferingPixelsOutside(Render(dir / "before.pdf", page),
+                                             Render(dir / "after.pdf", page), {}, 300),
+                      0)
+                << c.what << ", page " << page;
+        }
+    }
+}
+
 TEST(WrittenTextTest, NothingToDrawAndNoFace) {
     TestPdf doc;
     QPDFObjectHandle page = doc.AddPage("BT ET", "");
