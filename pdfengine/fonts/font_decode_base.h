@@ -1,6 +1,7 @@
 // What every decoded font shares: the description fntGetFont reports.
 #pragma once
 
+#include <memory>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 
@@ -22,6 +23,7 @@ struct FontDescription {
     float italicAngle = 0;
     int32_t fontKind = kFontKindUnknown;
     FontDesign design;
+    std::shared_ptr<const ProgramKerning> kerning;  // see DecodedFont::Kerning
 };
 
 // BaseFont as written, Flags, ItalicAngle and the design of descriptor (a null handle when there is none);
@@ -42,6 +44,7 @@ class DecodedFontBase : public DecodedFont {
     float ItalicAngle() const override { return description_.italicAngle; }
     int32_t FontKind() const override { return description_.fontKind; }
     const FontDesign& Design() const override { return description_.design; }
+    const ProgramKerning* Kerning() const override { return description_.kerning.get(); }
 
   protected:
     const FontDescription& Description() const { return description_; }

@@ -305,6 +305,15 @@ std::shared_ptr<const DecodedFont> LoadCompositeFont(QPDFObjectHandle fontDict) 
     parts.cidText = ProgramText(descendant, descriptor);
     if (encoding.isName() && NameOf(encoding) == "Identity-H")
         parts.glyphSource = CidGlyphs(descendant, descriptor);
+    if (parts.glyphSource && parts.glyphSource->program->HasKerning()) {
+        auto kerning = std::make_shared<ProgramKerning>();
+        kerning->program = parts.glyphSource->program->Data();
+        for (uint32_t cid = 1; cid < parts.glyphSource->CidLimit(); ++cid) {
+            if (const uint32_t glyph = parts.glyphSource->GlyphOf(cid).value_or(0); glyph != 0)
+                kerning->glyphOfCode.emplace(cid, glyph);  // Identity: the code is the CID
+        }
+        description.kerning = std::move(kerning);
+    }
     return std::make_shared<CompositeFont>(std::move(description), std::move(parts));
 }
 

@@ -3,6 +3,7 @@
 #include <freetype/ftadvanc.h>
 #include <freetype/ftcid.h>
 #include <freetype/ftfntfmt.h>
+#include <freetype/tttables.h>
 
 #include "pdfengine/fonts/font_decode_stream.h"
 #include "pdfengine/fonts/glyph_list.h"
@@ -61,6 +62,14 @@ std::unique_ptr<EmbeddedProgram> EmbeddedProgram::Open(QPDFObjectHandle descript
     } catch (...) {
         return nullptr;
     }
+}
+
+bool EmbeddedProgram::HasKerning() const {
+    for (const FT_ULong tag : {FT_MAKE_TAG('k', 'e', 'r', 'n'), FT_MAKE_TAG('G', 'P', 'O', 'S')}) {
+        FT_ULong length = 0;
+        if (FT_Load_Sfnt_Table(face_.get(), tag, 0, nullptr, &length) == 0 && length > 0) return true;
+    }
+    return false;
 }
 
 uint32_t EmbeddedProgram::GlyphCount() const {

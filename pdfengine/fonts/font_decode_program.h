@@ -38,6 +38,10 @@ class EmbeddedProgram {
     // CID-keyed CFF: the glyph of a CID.
     std::optional<uint32_t> GlyphOfCid(uint32_t cid) const;
 
+    // Whether the program is an sfnt (TrueType, OpenType) with a 'kern' or a 'GPOS' table.
+    bool HasKerning() const;
+    const std::string& Data() const { return data_; }
+
     std::string GlyphName(uint32_t glyph) const;
     // Advance in em; nullopt when the glyph cannot be read.
     std::optional<double> Advance(uint32_t glyph) const;

@@ -318,6 +318,15 @@ std::shared_ptr<const DecodedFont> LoadSimpleFont(QPDFObjectHandle fontDict) {
     if (font.program) {
         for (int code = 0; code < 256; ++code) programGlyphs[code] = ProgramGlyph(font, code, names[code]);
     }
+    if (font.program && font.program->HasKerning()) {
+        auto kerning = std::make_shared<ProgramKerning>();
+        kerning->program = font.program->Data();
+        for (int code = 0; code < 256; ++code) {
+            if (programGlyphs[code].value_or(0) != 0)
+                kerning->glyphOfCode.emplace(code, *programGlyphs[code]);
+        }
+        description.kerning = std::move(kerning);
+    }
     const std::array<double, 256> widths = Widths(font, names, programGlyphs);
     const std::optional<CMap> toUnicode = LoadToUnicode(fontDict);
 

@@ -11,6 +11,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pdfengine {
@@ -42,6 +43,13 @@ struct FontDesign {
     int weight = 0;      // the descriptor's /FontWeight (100 to 900), 0 when absent
 };
 
+// An embedded TrueType or OpenType program that kept its kerning (a 'kern' table, or GPOS), with the glyph
+// each code of the font draws in it: new text drawn with the font is kerned as the program kerns.
+struct ProgramKerning {
+    std::string program;                                 // the program's bytes
+    std::unordered_map<uint32_t, uint32_t> glyphOfCode;  // DecodedGlyph::code -> glyph id
+};
+
 class DecodedFont {
   public:
     // Never fails: a missing or damaged font dictionary gives a fallback font that decodes each byte as
@@ -68,6 +76,9 @@ class DecodedFont {
     virtual uint32_t Flags() const = 0;               // /FontDescriptor /Flags, 0 when absent
     virtual float ItalicAngle() const = 0;            // /FontDescriptor /ItalicAngle, 0 when absent
     virtual int32_t FontKind() const = 0;             // 3 when the font program is Type 1 or CFF
+    // The embedded program's kerning; null when the font has no such program or it kept no kerning (most
+    // subsets drop it).
+    virtual const ProgramKerning* Kerning() const { return nullptr; }
     virtual const FontDesign& Design() const {
         static const FontDesign kNone;
         return kNone;

@@ -138,9 +138,9 @@ std::optional<DocumentFontRun> DrawnByDocumentFont(const TextWriteState& state, 
 
 std::optional<DocumentFontRun> ChooseDocumentFont(
     const TextWriteState& state, std::u16string_view text, const std::function<double()>& gapSpaceWidth,
-    const std::function<std::vector<double>(std::u16string_view)>& kerning) {
+    const std::function<std::vector<double>(std::u16string_view, const DocumentFont&)>& kerning) {
     std::optional<DocumentFontRun> run = DrawnByDocumentFont(state, text, gapSpaceWidth);
-    if (run && DecodeUtf16(text).size() > 1) AddKerning(*run, text, kerning(text));
+    if (run && DecodeUtf16(text).size() > 1) AddKerning(*run, text, kerning(text, *run->font));
     return run;
 }
 

@@ -48,11 +48,12 @@ struct DocumentFontRun {
 // The first document font of state that draws every character of text, with the bytes to show; nullopt when
 // none does (or there is none). A font that draws every character but the space (TeX's fonts have no space
 // glyph) draws the text too, each space written as a gap of gapSpaceWidth() (for a font size of 1), asked
-// only when such a space is met. Text of more than one glyph is kerned by kerning(text) (asked only then):
-// for each character (code point), the extra advance after it in em; empty for none.
+// only when such a space is met. Text of more than one glyph is kerned by kerning(text, font) (asked only
+// then, with the font that draws it): for each character (code point), the extra advance after it in em;
+// empty for none.
 std::optional<DocumentFontRun> ChooseDocumentFont(
     const TextWriteState& state, std::u16string_view text, const std::function<double()>& gapSpaceWidth,
-    const std::function<std::vector<double>(std::u16string_view)>& kerning);
+    const std::function<std::vector<double>(std::u16string_view, const DocumentFont&)>& kerning);
 
 // The byte offsets in run.bytes after which word spacing applies (the end of each glyph standing for U+0020,
 // once per U+0020, and each gap space), for the written text's operators.

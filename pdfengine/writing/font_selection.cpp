@@ -30,8 +30,9 @@ double GapSpaceWidth(TextWriteState& state) {
 }
 
 // The kerning of new text drawn with a document font, per character: the producer's own where the content
-// shows the pair, else that of the same font installed or its twin (never of another design).
-std::vector<double> NewTextKerning(TextWriteState& state, std::u16string_view text,
+// shows the pair, else that of the font's embedded program where it kept its kerning, else that of the same
+// font installed or its twin (never of another design).
+std::vector<double> NewTextKerning(TextWriteState& state, std::u16string_view text, const DocumentFont& font,
                                    const KerningContext& context) {
     if (!context.kern) return {};
     const std::vector<Utf16Character> characters = DecodeUtf16(text);
@@ -54,12 +55,15 @@ std::vector<double> NewTextKerning(TextWriteState& state, std::u16string_view te
         else if (characters[i].codePoint != U' ' && characters[i + 1].codePoint != U' ')
             unseen.push_back(i);
     }
-    // Only those need the face, and so a system font looked up.
+    // Only those need the program or the face, and so a system font looked up.
     if (unseen.empty()) return kerning;
-    const FaceId face = ResolvedFace(state);
-    const auto source = static_cast<FaceSource>(state.faceSource);
-    if (face < 0 || (source != FaceSource::Installed && source != FaceSource::Twin)) return kerning;
-    const std::vector<double> shaped = KerningOf(face, text);
+    std::vector<double> shaped = ProgramKerningOf(*font.font, text);
+    if (shaped.size() != characters.size()) {
+        const FaceId face = ResolvedFace(state);
+        const auto source = static_cast<FaceSource>(state.faceSource);
+        if (face < 0 || (source != FaceSource::Installed && source != FaceSource::Twin)) return kerning;
+        shaped = KerningOf(face, text);
+    }
     if (shaped.size() != characters.size()) return kerning;
     for (const size_t i : unseen) kerning[i] = shaped[i];
     return kerning;
@@ -113,7 +117,9 @@ std::optional<DocumentFontRun> DocumentRunFor(TextWriteState& state, std::u16str
                                               const KerningContext& kerning) {
     return ChooseDocumentFont(
         state, text, [&] { return GapSpaceWidth(state); },
-        [&](std::u16string_view kerned) { return NewTextKerning(state, kerned, kerning); });
+        [&](std::u16string_view kerned, const DocumentFont& font) {
+            return NewTextKerning(state, kerned, font, kerning);
+        });
 }
 
 double WrittenTextWidth(TextWriteState& state, std::u16string_view text, const KerningContext& kerning) {

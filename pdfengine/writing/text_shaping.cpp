@@ -6,7 +6,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
+#include "pdfengine/fonts/fonts.h"
 #include "platform/text_encoding.h"
 
 namespace pdfengine {
@@ -54,7 +57,92 @@ const ShapingFont& ShapingFontOf(FaceId face) {
     return fonts.emplace(face, std::move(entry)).first->second;
 }
 
+// Positioning only: glyphs stay one a character, as the text is written.
+constexpr const char* kPositioningOnly[] = {"kern",  "-liga", "-clig", "-dlig", "-hlig", "-calt",
+                                            "-rlig", "-ccmp", "-locl", "-rclt", "-mark", "-mkmk"};
+
+// Shapes buffer with font and turns the advances into the extra advance after each glyph, in em; empty
+// when the glyphs did not stay one an entry of buffer.
+std::vector<double> ShapedKerning(hb_font_t* font, hb_buffer_t* buffer, double unitsPerEm) {
+    hb_feature_t features[std::size(kPositioningOnly)];
+    for (size_t i = 0; i < std::size(kPositioningOnly); ++i)
+        hb_feature_from_string(kPositioningOnly[i], -1, &features[i]);
+    const unsigned length = hb_buffer_get_length(buffer);
+    hb_shape(font, buffer, features, static_cast<unsigned>(std::size(features)));
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    if (count != length) return {};
+    std::vector<double> kerning(count, 0.0);
+    for (unsigned i = 0; i < count; ++i) {
+        if (infos[i].cluster != i) return {};
+        const hb_position_t nominal = hb_font_get_glyph_h_advance(font, infos[i].codepoint);
+        kerning[i] = (positions[i].x_advance - nominal) / unitsPerEm;
+    }
+    return kerning;
+}
+
+// A document font's glyphs go through shaping as code points of the last private use plane (glyph g as
+// U+F0000 + g): characters without properties, so that nothing but the program's positioning acts on them.
+constexpr hb_codepoint_t kGlyphPlane = 0xF0000;
+
+hb_bool_t GlyphOfPlaneCharacter(hb_font_t*, void*, hb_codepoint_t unicode, hb_codepoint_t* glyph, void*) {
+    if (unicode < kGlyphPlane || unicode >= kGlyphPlane + 0x10000) return false;
+    *glyph = unicode - kGlyphPlane;
+    return true;
+}
+
+hb_font_funcs_t* GlyphPlaneFuncs() {
+    static hb_font_funcs_t* const funcs = [] {
+        hb_font_funcs_t* made = hb_font_funcs_create();
+        hb_font_funcs_set_nominal_glyph_func(made, GlyphOfPlaneCharacter, nullptr, nullptr);
+        hb_font_funcs_make_immutable(made);
+        return made;
+    }();
+    return funcs;
+}
+
 }  // namespace
+
+std::vector<double> ProgramKerningOf(const DecodedFont& font, std::u16string_view text) {
+    const ProgramKerning* program = font.Kerning();
+    if (program == nullptr || text.empty()) return {};
+    const std::vector<Utf16Character> characters = DecodeUtf16(text);
+    BufferPtr buffer(hb_buffer_create());
+    std::vector<DecodedGlyph> decoded;
+    for (size_t i = 0; i < characters.size(); ++i) {
+        uint32_t glyph = 0;  // .notdef, which kerns with nothing
+        decoded.clear();
+        if (const std::optional<std::string> bytes =
+                font.EncodeText(text.substr(characters[i].offset, characters[i].length))) {
+            font.Decode(*bytes, decoded);
+            if (decoded.size() == 1) {
+                const auto found = program->glyphOfCode.find(decoded[0].code);
+                if (found != program->glyphOfCode.end()) glyph = found->second;
+            }
+        }
+        hb_buffer_add(buffer.get(), kGlyphPlane + (glyph & 0xFFFF), static_cast<unsigned>(i));
+    }
+    hb_buffer_set_content_type(buffer.get(), HB_BUFFER_CONTENT_TYPE_UNICODE);
+    hb_buffer_set_direction(buffer.get(), HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer.get(), HB_SCRIPT_LATIN);
+    hb_buffer_set_language(buffer.get(), hb_language_get_default());
+
+    hb_blob_t* blob =
+        hb_blob_create_or_fail(program->program.data(), static_cast<unsigned>(program->program.size()),
+                               HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    if (blob == nullptr) return {};
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
+    const unsigned upem = hb_face_get_upem(face);
+    FontPtr programFont(hb_font_create(face));
+    hb_face_destroy(face);
+    if (upem == 0 || hb_face_get_glyph_count(hb_font_get_face(programFont.get())) == 0) return {};
+    hb_font_set_scale(programFont.get(), int(upem), int(upem));
+    FontPtr glyphFont(hb_font_create_sub_font(programFont.get()));
+    hb_font_set_funcs(glyphFont.get(), GlyphPlaneFuncs(), nullptr, nullptr);
+    return ShapedKerning(glyphFont.get(), buffer.get(), upem);
+}
 
 std::vector<double> KerningOf(FaceId face, std::u16string_view text) {
     const ShapingFont& shaping = ShapingFontOf(face);
@@ -66,23 +154,7 @@ std::vector<double> KerningOf(FaceId face, std::u16string_view text) {
     hb_buffer_set_content_type(buffer.get(), HB_BUFFER_CONTENT_TYPE_UNICODE);
     hb_buffer_guess_segment_properties(buffer.get());
     if (hb_buffer_get_direction(buffer.get()) != HB_DIRECTION_LTR) return {};
-    // Positioning only: glyphs stay one a character, as the text is written.
-    static const char* const kFeatures[] = {"kern",  "-liga", "-clig", "-dlig", "-hlig", "-calt",
-                                            "-rlig", "-ccmp", "-locl", "-rclt", "-mark", "-mkmk"};
-    hb_feature_t features[std::size(kFeatures)];
-    for (size_t i = 0; i < std::size(kFeatures); ++i) hb_feature_from_string(kFeatures[i], -1, &features[i]);
-    hb_shape(shaping.font.get(), buffer.get(), features, static_cast<unsigned>(std::size(features)));
-    unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
-    if (count != characters.size()) return {};
-    std::vector<double> kerning(count, 0.0);
-    for (unsigned i = 0; i < count; ++i) {
-        if (infos[i].cluster != i) return {};
-        const hb_position_t nominal = hb_font_get_glyph_h_advance(shaping.font.get(), infos[i].codepoint);
-        kerning[i] = (positions[i].x_advance - nominal) / shaping.unitsPerEm;
-    }
-    return kerning;
+    return ShapedKerning(shaping.font.get(), buffer.get(), shaping.unitsPerEm);
 }
 
 }  // namespace pdfengine

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdfengine/fonts/fonts.h"
 #include "pdfengine/writing/system_fonts.h"
 
 namespace pdfengine {
@@ -15,5 +16,11 @@ namespace pdfengine {
 // glyphs stay one a character. Empty when the face cannot be shaped so (or text is empty); all zeros when
 // the face does not kern these characters. Thread-safe.
 std::vector<double> KerningOf(FaceId face, std::u16string_view text);
+
+// The same for text drawn with a document font whose embedded program kept its kerning (font.Kerning()):
+// the program's own kerning between the glyphs font draws the characters with. Empty when the font has no
+// such program or the program cannot be shaped; a character the font has no single glyph for is kerned
+// against nothing.
+std::vector<double> ProgramKerningOf(const DecodedFont& font, std::u16string_view text);
 
 }  // namespace pdfengine
