@@ -135,8 +135,14 @@ struct ContentEditor::Impl {
         now.records.reserve(old.records.size() + removals.size());
         // The pieces and characters of the kept records stay where they are; those of removed records are
         // left behind unused.
-        now.pieces = old.pieces;
-        now.texts = old.texts;
+        // With room for what the changes add, so that they are copied once more only, when the spare
+        // room is given back.
+        auto copyWithRoom = [](auto& to, const auto& from) {
+            to.reserve(from.size() + from.size() / 16 + 16);
+            to.assign(from.begin(), from.end());
+        };
+        copyWithRoom(now.pieces, old.pieces);
+        copyWithRoom(now.texts, old.texts);
         const QPDFObjectHandle resources = ContentResources(owner, isPage);
 
         size_t change = 0;
@@ -167,6 +173,7 @@ struct ContentEditor::Impl {
             now.lastOperatorEnd = summary.lastOperatorEnd;
         }
         if (now.lastOperatorEnd == 0) now.lastOperatorEnd = writtenAt - 1;  // the last Q of the wrapping
+        ReleaseSpareCapacity(now);
         out->bytes.data = flushed;
         return out;
     }

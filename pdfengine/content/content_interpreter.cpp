@@ -431,6 +431,9 @@ class Interpreter : public ContentOperatorSink {
         record.fontName = FontNameIndex(text.font.resourceName);
         record.firstPiece = static_cast<uint32_t>(out_.pieces.size());
 
+        // Room for the characters ahead, grown geometrically: most bytes give one code unit.
+        if (out_.texts.capacity() - out_.texts.size() < bytes)
+            out_.texts.reserve(std::max(out_.texts.size() + bytes, 2 * out_.texts.capacity()));
         const ContentOperand& shown = op.operands.back();
         if (kind == ShowOperator::TJ) {
             BuildPieces(shown.Items(), font);
@@ -493,6 +496,7 @@ class Interpreter : public ContentOperatorSink {
             piece.textStart = static_cast<uint32_t>(textStart);
             piece.textLength = static_cast<uint32_t>(out_.texts.size() - textStart);
         };
+        const std::array<ByteGlyph, 256>* const table = font.ByteGlyphs();
         for (const ContentOperand& element : elements) {
             if (element.kind == Kind::Number) {
                 advance += element.number / 1000.0 * text.fontSize;
@@ -502,17 +506,26 @@ class Interpreter : public ContentOperatorSink {
             if (element.kind != Kind::String) continue;
             double width = 0;
             const size_t textStart = out_.texts.size();
-            if (const std::array<ByteGlyph, 256>* table = font.ByteGlyphs()) {
-                for (char c : element.Bytes()) {
-                    const ByteGlyph& glyph = (*table)[static_cast<unsigned char>(c)];
+            if (table) {
+                // One code unit a byte, written in place; a glyph of none or several makes room again.
+                std::u16string& texts = out_.texts;
+                const std::string_view bytes = element.Bytes();
+                size_t at = texts.size();
+                texts.resize(at + bytes.size());
+                for (size_t k = 0; k < bytes.size(); ++k) {
+                    const ByteGlyph& glyph = (*table)[static_cast<unsigned char>(bytes[k])];
                     width += glyph.width * text.fontSize + text.charSpacing +
                              (glyph.wordSpace ? text.wordSpacing : 0);
-                    if (glyph.text.size() == 1) {
-                        out_.texts += glyph.text.front();
-                    } else {
-                        out_.texts += glyph.text;
+                    if (glyph.text.size() == 1) [[likely]] {
+                        texts[at++] = glyph.text.front();
+                        continue;
                     }
+                    texts.resize(at);
+                    texts += glyph.text;
+                    at = texts.size();
+                    texts.resize(at + bytes.size() - k - 1);
                 }
+                texts.resize(at);
             } else {
                 glyphs_.clear();
                 font.Decode(element.Bytes(), glyphs_);
@@ -663,7 +676,14 @@ InterpretedContent InterpretContent(const std::string& data, QPDFObjectHandle re
     out.lastOperatorEnd = summary.lastOperatorEnd;
     out.complete = summary.complete && !interpreter.Truncated();
     out.deepestSave = interpreter.DeepestSave();
+    ReleaseSpareCapacity(out);
     return out;
+}
+
+void ReleaseSpareCapacity(InterpretedContent& content) {
+    content.records.shrink_to_fit();
+    content.pieces.shrink_to_fit();
+    content.texts.shrink_to_fit();
 }
 
 ParseSummary InterpretMore(const std::string& data, std::size_t from, std::size_t to,

@@ -116,6 +116,10 @@ RecordText ReadRecordText(const std::string& data, const InterpretedContent& con
 // resources: the content's resource dictionary (may be null). Never throws for damaged content.
 InterpretedContent InterpretContent(const std::string& data, QPDFObjectHandle resources, FontProvider& fonts);
 
+// Gives back what the growth of a content's lists left unused: what was read is kept for the whole run
+// (ContentCache), where room for more contents saves reading them again.
+void ReleaseSpareCapacity(InterpretedContent& content);
+
 // Adds to out the records of the operators in data[from, to), read from the content's default state, or
 // from the state at startAt (a record of startContent) as if they stood in its place. Their byte ranges
 // are positions in data. For a start from the default state, out's balance of q/Q and BT/ET is that of

@@ -17,6 +17,14 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
 }
 constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
 
+// The bytes a literal string's value may differ at: escapes, ends of line, and the parentheses.
+constexpr std::array<bool, 256> MakeStringSpecials() {
+    std::array<bool, 256> specials{};
+    for (unsigned char c : {'\\', '\r', '(', ')'}) specials[c] = true;
+    return specials;
+}
+constexpr std::array<bool, 256> kStringSpecials = MakeStringSpecials();
+
 inline bool IsSpace(char c) {
     return kClasses[static_cast<unsigned char>(c)] == kSpace;
 }
@@ -96,6 +104,7 @@ ContentToken ContentLexer::ReadLiteralString() {
     int depth = 1;
     for (; at < n; ++at) {
         const char c = data_[at];
+        if (!kStringSpecials[static_cast<unsigned char>(c)]) continue;
         if (c == '\\' || c == '\r') break;
         if (c == '(') {
             ++depth;
@@ -248,17 +257,31 @@ ContentToken ContentLexer::ReadName() {
 
 ContentToken ContentLexer::ReadWord() {
     const size_t n = data_.size();
-    size_t at = pos_;
-    while (at < n && !EndsToken(data_[at])) ++at;
-    const std::string_view text = data_.substr(pos_, at - pos_);
-    pos_ = at;
-
-    // [+-]? (digits+ (. digits*)? | . digits+)
-    size_t i = 0;
-    if (text[0] == '+' || text[0] == '-') ++i;
+    const char* const bytes = data_.data();
+    // [+-]? (digits+ (. digits*)? | . digits+), the digits of an integer summed as they are read (most
+    // words are numbers).
+    const size_t first = pos_;
+    size_t at = first;
+    const bool negative = bytes[at] == '-';
+    if (bytes[at] == '+' || negative) ++at;
     size_t digits = 0;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
-    if (i == text.size() && digits > 0) return ContentToken::Integer;
+    unsigned long long magnitude = 0;
+    for (; at < n && IsDigit(bytes[at]); ++at, ++digits)
+        magnitude = magnitude * 10 + static_cast<unsigned>(bytes[at] - '0');
+    const size_t integerEnd = at;
+    while (at < n && !EndsToken(bytes[at])) ++at;
+    const std::string_view text = data_.substr(first, at - first);
+    pos_ = at;
+    hasInteger_ = false;
+
+    size_t i = integerEnd - first;
+    if (i == text.size() && digits > 0) {
+        if (digits <= 18) {
+            hasInteger_ = true;
+            integer_ = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+        }
+        return ContentToken::Integer;
+    }
     if (i < text.size() && text[i] == '.') {
         ++i;
         while (i < text.size() && IsDigit(text[i])) ++i, ++digits;

@@ -45,6 +45,10 @@ class ContentLexer {
     std::string_view Value() const { return value_; }
     // Whether Value() lies in the data (and so stays valid as long as the data does).
     bool ValueInData() const { return value_.data() != decoded_.data(); }
+    // The value of the last Integer when it has at most 18 digits (none can overflow), read as it was
+    // classified; longer integers are left to the reader.
+    bool HasIntegerValue() const { return hasInteger_; }
+    long long IntegerValue() const { return integer_; }
 
     std::size_t Position() const { return pos_; }
     void SetPosition(std::size_t position) { pos_ = position < data_.size() ? position : data_.size(); }
@@ -61,6 +65,8 @@ class ContentLexer {
     std::size_t start_ = 0;
     std::string_view value_;
     std::string decoded_;  // the value when it differs from the bytes as written
+    long long integer_ = 0;
+    bool hasInteger_ = false;
 };
 
 }  // namespace pdfengine

@@ -5,6 +5,7 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFTokenizer.hh>
+#include <utility>
 #include <vector>
 
 #include "pdfengine/content/content_lexer.h"
@@ -22,9 +23,15 @@ constexpr int kGoodTokensToForgive = 4;
 
 using Kind = ContentOperand::Kind;
 
+// Kept out of Slot, which runs for every token: a list grows only on the first contents a thread reads.
+[[gnu::noinline]] void GrowSlots(std::vector<ContentOperand>& list) {
+    list.emplace_back();
+}
+
 // Reuses slot i of a list of operands, storage included.
-ContentOperand& Slot(std::vector<ContentOperand>& list, size_t& count) {
-    if (count == list.size()) list.emplace_back();
+inline ContentOperand& Slot(std::vector<ContentOperand>& list, size_t& count) {
+    if (count == list.size()) [[unlikely]]
+        GrowSlots(list);
     ContentOperand& operand = list[count++];
     operand.kind = Kind::Other;
     operand.number = 0;
@@ -37,8 +44,16 @@ ContentOperand& Slot(std::vector<ContentOperand>& list, size_t& count) {
 
 class OperatorReader {
   public:
-    OperatorReader(const std::string& data, ContentOperatorSink& sink, size_t maxOperators)
-        : data_(data), lexer_(data), sink_(sink), maxOperators_(maxOperators) {}
+    OperatorReader(const std::string& data, ContentOperatorSink& sink, size_t maxOperators,
+                   std::vector<ContentOperand> storage)
+        : data_(data),
+          lexer_(data),
+          sink_(sink),
+          maxOperators_(maxOperators),
+          operands_(std::move(storage)) {}
+
+    // The operands' storage, for the next reader.
+    std::vector<ContentOperand> TakeStorage() { return std::move(operands_); }
 
     ParseSummary Run() {
         for (;;) {
@@ -102,20 +117,17 @@ class OperatorReader {
     }
 
     bool ReadNumber(ContentToken token, double& value) {
+        if (token == ContentToken::Integer && lexer_.HasIntegerValue()) {
+            value = static_cast<double>(lexer_.IntegerValue());
+            return true;
+        }
         std::string_view text = lexer_.Text();
         if (text.front() == '+') text.remove_prefix(1);
         if (token == ContentToken::Real) {
             std::from_chars(text.data(), text.data() + text.size(), value);
             return true;
         }
-        // Up to 18 digits cannot overflow: summed directly (the common case, and much faster).
-        const bool negative = text.front() == '-';
-        if (text.size() - negative <= 18) {
-            long long integer = 0;
-            for (size_t i = negative; i < text.size(); ++i) integer = integer * 10 + (text[i] - '0');
-            value = static_cast<double>(negative ? -integer : integer);
-            return true;
-        }
+        // Longer than the lexer sums (up to 18 digits, which cannot overflow).
         long long integer = 0;
         if (std::from_chars(text.data(), text.data() + text.size(), integer).ec != std::errc()) {
             summary_.complete = false;  // qpdf stops reading at an integer it cannot hold
@@ -256,9 +268,32 @@ class OperatorReader {
 
 }  // namespace
 
+namespace {
+
+// What a list of operands holds on to, its elements' storage included.
+size_t StorageBytes(const std::vector<ContentOperand>& list) {
+    size_t bytes = list.capacity() * sizeof(ContentOperand);
+    for (const ContentOperand& operand : list)
+        bytes += operand.ownBytes.capacity() + StorageBytes(operand.items);
+    return bytes;
+}
+
+// The operands' storage (each slot owns its bytes and its elements) goes from one parse to the next on
+// the same thread, since contents read one after another have operands of the same few shapes: a
+// parse then allocates nothing for them. Kept only while small, so that one huge content does not stay in
+// memory.
+thread_local std::vector<ContentOperand> spareOperands;
+constexpr size_t kMaxSpareOperandBytes = 256u << 10;
+
+}  // namespace
+
 ParseSummary ParseContentOperators(const std::string& data, ContentOperatorSink& sink, size_t maxOperators) {
-    OperatorReader reader(data, sink, maxOperators);
-    return reader.Run();
+    // Taken, not shared: a sink that parses another content meanwhile starts with empty storage.
+    OperatorReader reader(data, sink, maxOperators, std::exchange(spareOperands, {}));
+    const ParseSummary summary = reader.Run();
+    std::vector<ContentOperand> storage = reader.TakeStorage();
+    if (StorageBytes(storage) <= kMaxSpareOperandBytes) spareOperands = std::move(storage);
+    return summary;
 }
 
 }  // namespace pdfengine
