@@ -36,6 +36,7 @@ EngineInstance::~EngineInstance() {
 }
 
 void EngineInstance::ReleaseDocument() {
+    TakeWordGap();  // the records it is worked out from go with the document
     contents_.clear();
     contentCache_.Clear();
     contentStorage_.reset();

@@ -73,6 +73,16 @@ class EngineInstance {
 
     LinkAnnotations* Links();  // nullptr without a document
     TextWriteState& WriteState() { return writeState_; }
+    // The word gap of the record read last, until text written or measured takes it into
+    // WriteState().lineWordGap (TakeWordGap): worked out only for the records that text is written for.
+    void DeferWordGap(std::optional<ContentEditor::DeferredWordGap> gap) {
+        deferredWordGap_ = std::move(gap);
+    }
+    TextWriteState& TakeWordGap() {
+        if (deferredWordGap_) writeState_.lineWordGap = deferredWordGap_->Value();
+        deferredWordGap_.reset();
+        return writeState_;
+    }
     // What drew each text written on the open page (the last write of that text): how its face was found
     // (a FaceSource, 0 for the document's own font) and the fonts' names. Emptied when a page is opened.
     struct DrawnWith {
@@ -102,6 +112,7 @@ class EngineInstance {
     TPDFErrorProc errorProc_ = nullptr;
     std::string lastError_;
     TextWriteState writeState_;
+    std::optional<ContentEditor::DeferredWordGap> deferredWordGap_;
     std::unordered_map<std::u16string, DrawnWith> writtenFonts_;
 
     // Declared so that what refers to the document is destroyed before it.

@@ -133,9 +133,10 @@ std::string SystemFacesOf(pdfengine::FaceId face, std::u16string_view text) {
 // where the producer kerned the record's font, with the pairs the content shows.
 pdfengine::KerningContext KerningFor(pdfengine::ContentEditor* content, std::u16string_view text) {
     if (content == nullptr || content->CurrentRecordHolds(text)) return {};
-    const pdfengine::ContentEditor::KerningEvidence& evidence = content->CurrentKerning();
-    if (!evidence.producerKerns) return {};
-    return {true, &evidence.pairs, &content->CurrentLineKerning().pairs,
+    if (!content->CurrentFontKerned()) return {};
+    // The content is counted for the pairs only when a document font draws the text (a system face needs
+    // none of them), and only for those of the text.
+    return {true, [content](std::u16string_view kerned) { return content->CurrentPairKerning(kerned); },
             content->CurrentRecordKerningOf(text)};
 }
 
@@ -282,6 +283,7 @@ DYNAPDF_API int32_t pdfInitStack(void* inst, TPDFStack* stack) {
         // Until a record is read, text is written without spacing.
         instance.WriteState().spacing = {};
         instance.WriteState().lineWordGap = 0;
+        instance.DeferWordGap(std::nullopt);
         if (content == nullptr || stack == nullptr) {
             instance.Fail("no page or template is open");
             return 0;
@@ -301,7 +303,7 @@ DYNAPDF_API int32_t pdfGetPageText(void* inst, TPDFStack* stack) {
         if (!content->NextRecord(*stack)) return 0;
         // Text written next (the record's own characters among it) keeps the record's spacing.
         instance.WriteState().spacing = content->CurrentSpacing();
-        instance.WriteState().lineWordGap = content->CurrentWordGap();
+        instance.DeferWordGap(content->CurrentWordGap());
         return 1;
     });
 }
@@ -422,7 +424,7 @@ DYNAPDF_API int32_t pdfChangeFontSize(void* inst, double size) {
 DYNAPDF_API int32_t pdfWriteTextMatrixExW(void* inst, const Matrix* m, const uint16_t* text, int32_t len) {
     return WithInstance(inst, 0, [&](EngineInstance& instance) {
         pdfengine::ContentEditor* content = instance.OpenContent();
-        pdfengine::TextWriteState& state = instance.WriteState();
+        pdfengine::TextWriteState& state = instance.TakeWordGap();
         if (content == nullptr || m == nullptr || len < 0 || (text == nullptr && len > 0) ||
             !pdfengine::HasFace(state)) {
             return 0;
@@ -455,7 +457,7 @@ DYNAPDF_API int32_t pdfWriteTextMatrixExW(void* inst, const Matrix* m, const uin
 
 DYNAPDF_API double pdfGetTextWidthExW(void* inst, const uint16_t* text, int32_t len) {
     return WithInstance(inst, 0.0, [&](EngineInstance& instance) {
-        pdfengine::TextWriteState& state = instance.WriteState();
+        pdfengine::TextWriteState& state = instance.TakeWordGap();
         if (text == nullptr || len <= 0 || !pdfengine::HasFace(state)) return 0.0;
         return pdfengine::WrittenTextWidth(state, Utf16(text, len),
                                            KerningFor(instance.OpenContent(), Utf16(text, len)));

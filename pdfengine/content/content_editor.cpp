@@ -10,6 +10,7 @@
 
 #include "pdfengine/content/content_cache.h"
 #include "pdfengine/content/content_interpreter.h"
+#include "pdfengine/content/content_kerning.h"
 #include "pdfengine/content/content_operators.h"
 #include "pdfengine/content/content_resources.h"
 #include "pdfengine/content/content_splice.h"
@@ -358,7 +359,7 @@ struct ContentEditor::Impl {
     std::vector<WrittenBlock> blocks;
     std::vector<WrittenSpan> writtenSpans;
     std::optional<ContentFontNames> fontNames;
-    mutable std::optional<std::pair<size_t, KerningEvidence>> lineKerning;  // of the line of a record
+    mutable std::optional<std::pair<size_t, KerningTally>> lineKerning;  // of the line of a record
     std::vector<Change> changes;
     size_t writtenAt = 0;
 };
@@ -449,218 +450,56 @@ double WordGapOf(const InterpretedContent& content, const TextRecord& record) {
 
 }  // namespace
 
-namespace {
-
-// The last and the first code point of a piece text; nullopt for an empty one.
-std::optional<char32_t> LastCharacter(std::u16string_view text) {
-    if (text.empty()) return std::nullopt;
-    return DecodeUtf16(text).back().codePoint;
-}
-std::optional<char32_t> FirstCharacter(std::u16string_view text) {
-    if (text.empty()) return std::nullopt;
-    return DecodeUtf16(text).front().codePoint;
-}
-
-// A displacement smaller than this (em) is arithmetic, not placement: a producer whose every sighting is
-// below it does not kern (nor round its positions), and new text is not kerned either.
-constexpr double kNoKerning = 1e-5;
-
-void NoteKern(KerningSightings& sightings, char32_t left, char32_t right, double kern) {
-    if (std::fabs(kern) >= kNoKerning) sightings.producerKerns = true;
-    auto& [sum, count] = sightings.sums[uint64_t{left} << 32 | right];
-    sum += kern;
-    ++count;
-}
-
-// The character of text starting at i (i moves past it), as DecodeUtf16 reads it: an unpaired surrogate
-// is U+FFFD.
-char32_t NextCharacter(std::u16string_view text, size_t& i) {
-    const char16_t unit = text[i++];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF)
-        return 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (text[i++] - 0xDC00);
-    if (unit >= 0xD800 && unit <= 0xDFFF) return kReplacementCharacter;
-    return unit;
-}
-
-// Whether a displacement of `em` after character `left` is the stretch of a justified line's word space:
-// after a space glyph any moderate displacement is (wider than half a space included).
-bool AfterWordSpace(char32_t left, double em) {
-    constexpr double kWidestStretch = 2.0;  // em
-    return left == U' ' && std::isfinite(em) && std::fabs(em) < kWidestStretch;
-}
-
-// The kerning a record shows: inside its pieces and between them.
-void GatherRecordKerning(const InterpretedContent& content, const TextRecord& record,
-                         KerningSightings& evidence) {
-    const double halfSpace = record.stack.SpaceWidth / 2.0;
-    std::optional<char32_t> previous;
-    for (size_t i = 0; i < static_cast<size_t>(record.stack.PieceCount); ++i) {
-        const std::u16string_view text = content.PieceText(record, i);
-        if (text.empty()) continue;
-        size_t at = 0;
-        char32_t last = NextCharacter(text, at);
-        const double advance = content.Piece(record, i).advance;
-        if (previous &&
-            (std::fabs(advance) < halfSpace || AfterWordSpace(*previous, -advance / record.stack.FontSize)))
-            NoteKern(evidence, *previous, last, -advance / record.stack.FontSize);
-        while (at < text.size()) {
-            const char32_t next = NextCharacter(text, at);
-            NoteKern(evidence, last, next, 0);
-            last = next;
-        }
-        previous = last;
-    }
-}
-
-// The kerning between two records of one font that follow each other on one baseline: where the second
-// starts against where the first ended, when that is less than half a space.
-void GatherGapKerning(const InterpretedContent& content, const TextRecord& first, const TextRecord& second,
-                      KerningSightings& evidence) {
-    const size_t firstPieces = static_cast<size_t>(first.stack.PieceCount);
-    const std::optional<char32_t> left =
-        firstPieces == 0 ? std::nullopt : LastCharacter(content.PieceText(first, firstPieces - 1));
-    const std::optional<char32_t> right =
-        second.stack.PieceCount == 0 ? std::nullopt : FirstCharacter(content.PieceText(second, 0));
-    if (!left || !right || second.stack.PieceCount == 0 || content.Piece(second, 0).advance != 0) return;
-    const Matrix a = Concat(first.stack.TextMatrix, first.stack.CTM);
-    const Matrix b = Concat(second.stack.TextMatrix, second.stack.CTM);
-    const double scale = std::hypot(a.a, a.b);
-    if (!(scale > 0) || std::fabs(a.a - b.a) > 1e-6 || std::fabs(a.b - b.b) > 1e-6 ||
-        std::fabs(a.c - b.c) > 1e-6 || std::fabs(a.d - b.d) > 1e-6)
-        return;
-    const double endX = a.x + a.a * first.stack.TextWidth;
-    const double endY = a.y + a.b * first.stack.TextWidth;
-    // Along the baseline and across it, in page units.
-    const double along = ((b.x - endX) * a.a + (b.y - endY) * a.b) / scale;
-    const double across = (-(b.x - endX) * a.b + (b.y - endY) * a.a) / scale;
-    if (std::fabs(across) > 0.01 * scale * first.stack.FontSize) return;
-    const double em = scale * first.stack.FontSize;
-    const char32_t leftCharacter = left.value_or(0);
-    if (std::fabs(along) < scale * first.stack.SpaceWidth / 2.0 || AfterWordSpace(leftCharacter, along / em))
-        NoteKern(evidence, leftCharacter, right.value_or(0), along / em);
-}
-
-}  // namespace
-
-namespace {
-
-// Whether two records lie on one baseline: the same linear part and origins on one line along it.
-bool OnOneBaseline(const TextRecord& a, const TextRecord& b) {
-    const Matrix m = Concat(a.stack.TextMatrix, a.stack.CTM);
-    const Matrix n = Concat(b.stack.TextMatrix, b.stack.CTM);
-    const double scale = std::hypot(m.a, m.b);
-    if (!(scale > 0) || std::fabs(m.a - n.a) > 1e-6 || std::fabs(m.b - n.b) > 1e-6 ||
-        std::fabs(m.c - n.c) > 1e-6 || std::fabs(m.d - n.d) > 1e-6)
-        return false;
-    const double across = (-(n.x - m.x) * m.b + (n.y - m.y) * m.a) / scale;
-    return std::fabs(across) <= 0.01 * scale * a.stack.FontSize;
-}
-
-// The mean of each pair's sightings.
-KerningEvidence MeanKerning(const KerningSightings& sightings) {
-    KerningEvidence evidence;
-    evidence.producerKerns = sightings.producerKerns;
-    for (const auto& [pair, sum] : sightings.sums)
-        evidence.pairs.emplace(std::make_pair(static_cast<char32_t>(pair >> 32), static_cast<char32_t>(pair)),
-                               sum.first / sum.second);
-    return evidence;
-}
-
-// The kerning that the records of one font show, those that keep accepts: the mean of each pair's
-// sightings, since producers that round each glyph's position (office suites, Qt) scatter a pair's
-// displacement around its kerning.
-template <typename Keep>
-ContentEditor::KerningEvidence GatherKerning(const InterpretedContent& content, int32_t handle, Keep keep) {
-    KerningSightings sightings;
-    const TextRecord* previous = nullptr;
-    for (const TextRecord& record : content.records) {
-        if (record.stack.FontHandle != handle || !(record.stack.FontSize > 0) || !keep(record)) {
-            previous = nullptr;
-            continue;
-        }
-        GatherRecordKerning(content, record, sightings);
-        if (previous) GatherGapKerning(content, *previous, record, sightings);
-        previous = &record;
-    }
-    return MeanKerning(sightings);
-}
-
-// The kerning that every record of one font shows, as GatherKerning counts it, resumed from the tally's
-// last checkpoint, leaving one before record checkpointAt (where the editor is about to change the
-// content) for the next content a flush makes of this one.
-const KerningEvidence& TallyKerning(const InterpretedContent& content, int32_t handle, KerningTally& tally,
-                                    size_t checkpointAt) {
-    if (tally.evidence) return *tally.evidence;
-    KerningSightings sightings;
-    size_t first = 0;
-    const TextRecord* previous = nullptr;
-    if (!tally.checkpoints.empty()) {
-        const KerningTally::Checkpoint& resumed = tally.checkpoints.back();
-        sightings.producerKerns = resumed.producerKerns;
-        sightings.sums.reserve(resumed.sums.size());
-        for (const auto& [pair, sum] : resumed.sums) sightings.sums.emplace(pair, sum);
-        first = resumed.record;
-        if (resumed.previous != KerningTally::kNoRecord) previous = &content.records[resumed.previous];
-    }
-    for (size_t i = first; i < content.records.size(); ++i) {
-        if (i > first && i == checkpointAt) {
-            const size_t before =
-                previous ? static_cast<size_t>(previous - content.records.data()) : KerningTally::kNoRecord;
-            tally.checkpoints.push_back(
-                {i, before, sightings.producerKerns, {sightings.sums.begin(), sightings.sums.end()}});
-        }
-        const TextRecord& record = content.records[i];
-        if (record.stack.FontHandle != handle || !(record.stack.FontSize > 0)) {
-            previous = nullptr;
-            continue;
-        }
-        GatherRecordKerning(content, record, sightings);
-        if (previous) GatherGapKerning(content, *previous, record, sightings);
-        previous = &record;
-    }
-    return tally.evidence.emplace(MeanKerning(sightings));
-}
-
-}  // namespace
-
-const ContentEditor::KerningEvidence& ContentEditor::CurrentKerning() const {
-    static const KerningEvidence kNone;
+bool ContentEditor::CurrentFontKerned() const {
     const Impl& d = *impl_;
-    if (!d.current) return kNone;
-    const InterpretedContent& content = d.Content();
-    const int32_t handle = content.records[*d.current].stack.FontHandle;
-    // A rewrite may reach back a few records before the one last delivered (a line in several records).
-    constexpr size_t kRecordsReachedBack = 4;
-    size_t changedFrom = d.removals.empty() ? *d.current : std::min(d.removals.begin()->first, *d.current);
-    changedFrom -= std::min(changedFrom, kRecordsReachedBack);
-    return TallyKerning(content, handle, d.read->kerning[handle], changedFrom);
+    if (!d.current) return false;
+    const int32_t handle = d.Content().records[*d.current].stack.FontHandle;
+    KerningTally& tally = d.read->kerning[handle];
+    if (!tally.producerKerns) tally.producerKerns = ProducerKerns(d.Content(), handle);
+    return *tally.producerKerns;
 }
 
-const ContentEditor::KerningEvidence& ContentEditor::CurrentLineKerning() const {
-    static const KerningEvidence kNone;
+std::vector<std::optional<double>> ContentEditor::CurrentPairKerning(std::u16string_view text) const {
     const Impl& d = *impl_;
-    if (!d.current) return kNone;
-    if (d.lineKerning && d.lineKerning->first == *d.current) return d.lineKerning->second;
+    if (!d.current) return {};
     const InterpretedContent& content = d.Content();
     const TextRecord& current = content.records[*d.current];
-    KerningEvidence evidence =
-        GatherKerning(content, current.stack.FontHandle,
-                      [&](const TextRecord& record) { return OnOneBaseline(current, record); });
-    d.lineKerning.emplace(*d.current, std::move(evidence));
-    return d.lineKerning->second;
+    const std::vector<Utf16Character> characters = DecodeUtf16(text);
+    std::vector<uint64_t> keys;
+    for (size_t i = 0; i + 1 < characters.size(); ++i)
+        keys.push_back(PairKey(characters[i].codePoint, characters[i + 1].codePoint));
+    if (!d.lineKerning || d.lineKerning->first != *d.current)
+        d.lineKerning.emplace(*d.current, KerningTally{});
+    KerningTally& onLine = d.lineKerning->second;
+    KerningTally& onContent = d.read->kerning[current.stack.FontHandle];
+    CountPairs(content, current, keys, onLine, onContent);
+    std::vector<std::optional<double>> kerning;
+    for (const uint64_t key : keys) {
+        const std::optional<double> kern = onLine.pairs.at(key).Mean();
+        kerning.push_back(kern ? kern : onContent.pairs.at(key).Mean());
+    }
+    return kerning;
 }
 
-double ContentEditor::CurrentWordGap() const {
+ContentEditor::DeferredWordGap ContentEditor::CurrentWordGap() const {
     const Impl& d = *impl_;
-    if (!d.current) return 0;
-    const std::vector<TextRecord>& records = d.Content().records;
-    const TextRecord& current = records[*d.current];
+    DeferredWordGap gap;
+    if (!d.current) return gap;
+    gap.read_ = d.read;
+    gap.record_ = *d.current;
+    return gap;
+}
+
+double ContentEditor::DeferredWordGap::Value() const {
+    if (!read_) return 0;
+    const std::vector<TextRecord>& records = read_->content.records;
+    const TextRecord& current = records[record_];
     // A line broken into several records (a font change, a link) still has one word gap.
     constexpr size_t kRecordsLookedBack = 64;
-    for (size_t back = 0; back <= std::min(*d.current, kRecordsLookedBack); ++back) {
-        const TextRecord& record = records[*d.current - back];
+    for (size_t back = 0; back <= std::min(record_, kRecordsLookedBack); ++back) {
+        const TextRecord& record = records[record_ - back];
         if (record.stack.FontHandle != current.stack.FontHandle) continue;
-        if (const double gap = WordGapOf(d.Content(), record); gap > 0) return gap;
+        if (const double gap = WordGapOf(read_->content, record); gap > 0) return gap;
     }
     return 0;
 }
@@ -836,13 +675,6 @@ bool ContentEditor::Flush() {
         }
     } catch (const std::exception&) {
         return false;
-    }
-    // The records before the first removed one are those of the content read before: so is their tally.
-    if (after) {
-        const size_t firstChanged =
-            d.removals.empty() ? d.Content().records.size() : d.removals.begin()->first;
-        for (const auto& [handle, tally] : d.read->kerning)
-            after->kerning.emplace(handle, tally.Before(firstChanged));
     }
     if (d.cache) {
         if (after) {

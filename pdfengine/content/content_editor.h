@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
@@ -14,13 +15,13 @@
 #include <vector>
 
 #include "dynapdf/pdf_records.h"
-#include "pdfengine/content/content_kerning.h"
 #include "pdfengine/fonts/fonts.h"
 #include "pdfengine/writing/writing.h"
 
 namespace pdfengine {
 
 class ContentCache;
+struct ReadContent;
 class ContentStorage;
 
 class ContentEditor {
@@ -45,7 +46,18 @@ class ContentEditor {
     // The gap that stands for a word space on the line of the record last delivered, for a font size of 1:
     // the commonest displacement between two words of its pieces that the search reads as a space (wider
     // than half a space), else that of the nearest earlier record in the same font. 0 when there is none.
-    double CurrentWordGap() const;
+    // Worked out only when asked for (most records are read and never written), from the records as they
+    // were at delivery, however the editor goes on (a flush, another page).
+    class DeferredWordGap {
+      public:
+        double Value() const;
+
+      private:
+        friend class ContentEditor;
+        std::shared_ptr<const ReadContent> read_;
+        std::size_t record_ = 0;
+    };
+    DeferredWordGap CurrentWordGap() const;
 
     // Whether the content was read whole: all its data decoded and every operator interpreted within the
     // engine's bounds. When not, its records are only a part of its text and its changes cannot be
@@ -63,15 +75,17 @@ class ContentEditor {
     // bookkeeping is the caller's. False when nothing can be drawn (no face).
     bool WriteText(const Matrix& m, std::u16string_view text, const TextWriteState& state, bool kern = false);
 
-    // How the producer kerned the font of the record last delivered, as this content shows it: the
-    // displacement (em, negative: closer) it put between two characters wherever it drew them next to each
-    // other, between the pieces of a record, between two records on one baseline, or (0) inside a piece;
-    // and whether it kerned that font anywhere at all.
-    using KerningEvidence = pdfengine::KerningEvidence;
-    const KerningEvidence& CurrentKerning() const;
-    // The same, as the line of that record alone shows it (records of its font on its baseline): on a
-    // justified line the displacements around its spaces are the line's own.
-    const KerningEvidence& CurrentLineKerning() const;
+    // Whether the producer kerned the font of the record last delivered anywhere on this content: a
+    // displacement of 1e-5 em or more that it put between two characters drawn next to each other (between
+    // the pieces of a record, or between two records on one baseline).
+    bool CurrentFontKerned() const;
+    // How the producer kerned each character of text but the last against the next one in the font of the
+    // record last delivered (em, negative: closer): the mean of the displacements it put between the two
+    // wherever it drew them next to each other (between the pieces of a record, between two records on one
+    // baseline, or 0 inside a piece) on the line of that record (records of its font on its baseline: on a
+    // justified line the displacements around its spaces are the line's own), else on the whole content;
+    // nullopt where neither shows the pair.
+    std::vector<std::optional<double>> CurrentPairKerning(std::u16string_view text) const;
 
     // Where the record last delivered shows text itself (across its pieces), the displacement it put after
     // each of its characters (em; 0 after the last): text the line already shows is drawn as the line draws

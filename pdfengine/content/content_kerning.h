@@ -1,55 +1,48 @@
-// How a content shows the producer's kerning of one font, and the tally it is gathered from: kept with the
-// content's records, so that it is counted once per content and, after a flush, counted again only from
-// the first record the flush changed.
+// How a content shows the producer's kerning of one font, counted only as far as new text needs it: whether
+// the producer kerned the font at all, and the sightings of the character pairs of the text being written.
+// A sighting is the displacement (em, negative: closer) the producer put between two characters wherever
+// it drew them next to each other: between the pieces of a record, between two records on one baseline,
+// or (0) inside a piece. A pair's kerning is the mean of its sightings, since producers that round each
+// glyph's position (office suites, Qt) scatter a pair's displacement around its kerning.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
+#include <span>
 #include <unordered_map>
-#include <utility>
-#include <vector>
+
+#include "pdfengine/content/content_interpreter.h"
 
 namespace pdfengine {
 
-// The displacement (em, negative: closer) the producer put between two characters wherever it drew them
-// next to each other, and whether it kerned the font anywhere at all.
-struct KerningEvidence {
-    std::map<std::pair<char32_t, char32_t>, double> pairs;
-    bool producerKerns = false;
+// The sightings of one pair, summed in record order.
+struct PairSightings {
+    double sum = 0;
+    int count = 0;
+
+    std::optional<double> Mean() const { return count > 0 ? std::optional(sum / count) : std::nullopt; }
 };
 
-// Every sighting of each pair (left << 32 | right), summed in record order, until the mean is taken. A
-// page shows a few hundred pairs thousands of times: a hash table keeps counting them cheap.
-struct KerningSightings {
-    std::unordered_map<uint64_t, std::pair<double, int>> sums;
-    bool producerKerns = false;
-};
+// A pair of characters as one key: left << 32 | right.
+constexpr uint64_t PairKey(char32_t left, char32_t right) {
+    return uint64_t{left} << 32 | right;
+}
 
-// The tally of one font over the records of a content. A checkpoint is the tally before a record: the
-// records before it are the same after a flush that changed none of them, so counting resumes there and
-// adds the same sightings in the same order.
+// What is known of one font's kerning on a content (or on one line of it): counted on first need, kept
+// with the content's records.
 struct KerningTally {
-    static constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
-    struct Checkpoint {
-        std::size_t record = 0;            // the tally is of the records before this one
-        std::size_t previous = kNoRecord;  // the record of the font just before it, when it follows one
-        bool producerKerns = false;
-        std::vector<std::pair<uint64_t, std::pair<double, int>>> sums;  // of sightings, by pair
-    };
-    std::vector<Checkpoint> checkpoints;  // by record, ascending
-    std::optional<KerningEvidence> evidence;
-
-    // What a content changed from firstChanged on still shares with this one.
-    KerningTally Before(std::size_t firstChanged) const {
-        KerningTally kept;
-        for (const Checkpoint& checkpoint : checkpoints) {
-            if (checkpoint.record > firstChanged) break;
-            kept.checkpoints.push_back(checkpoint);
-        }
-        return kept;
-    }
+    std::optional<bool> producerKerns;                  // over the whole content
+    std::unordered_map<uint64_t, PairSightings> pairs;  // the pairs counted so far, shown or not
 };
+
+// Whether the producer kerned font handle anywhere on content: a sighting of 1e-5 em or more.
+bool ProducerKerns(const InterpretedContent& content, int32_t handle);
+
+// Counts the sightings of each pair of wanted (keys of PairKey) that the tallies do not know yet in the font
+// of record current: on its line (line: records of its font on its baseline), and where the line does not
+// show the pair, on the whole content (whole).
+void CountPairs(const InterpretedContent& content, const TextRecord& current,
+                std::span<const uint64_t> wanted, KerningTally& line, KerningTally& whole);
 
 }  // namespace pdfengine

@@ -1,6 +1,5 @@
 #include "pdfengine/writing/font_selection.h"
 
-#include <map>
 #include <optional>
 #include <utility>
 
@@ -36,18 +35,13 @@ std::vector<double> NewTextKerning(TextWriteState& state, std::u16string_view te
                                    const KerningContext& context) {
     if (!context.kern) return {};
     const std::vector<Utf16Character> characters = DecodeUtf16(text);
-    using Pairs = std::map<std::pair<char32_t, char32_t>, double>;
-    const auto observed = [&](const Pairs* pairs, size_t i) -> std::optional<double> {
-        if (pairs == nullptr) return std::nullopt;
-        const auto found = pairs->find({characters[i].codePoint, characters[i + 1].codePoint});
-        return found != pairs->end() ? std::optional(found->second) : std::nullopt;
-    };
     if (context.shown.size() == characters.size()) return context.shown;
+    const std::vector<std::optional<double>> observed =
+        context.observedPairs ? context.observedPairs(text) : std::vector<std::optional<double>>{};
     std::vector<double> kerning(characters.size(), 0.0);
     std::vector<size_t> unseen;  // pairs the content does not show
     for (size_t i = 0; i + 1 < characters.size(); ++i) {
-        std::optional<double> kern = observed(context.onLine, i);
-        if (!kern) kern = observed(context.observed, i);
+        const std::optional<double> kern = i < observed.size() ? observed[i] : std::nullopt;
         // Kerning against a word space the line does not show is left out: the line's own spacing rules
         // there, and it needs no face looked up.
         if (kern)

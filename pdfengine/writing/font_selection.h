@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <optional>
 #include <qpdf/QPDF.hh>
 #include <string>
@@ -45,12 +45,12 @@ FaceId FaceForText(TextWriteState& state, std::u16string_view text, int32_t* fac
 bool HasFace(const TextWriteState& state);
 
 // How new text is kerned: not at all (text written back as it stood, or a producer that does not kern), or
-// with the producer's own kerning of the pairs the line shows, else the content, and the face's for the
-// others.
+// with the producer's own kerning of the pairs the content shows (observedPairs: for each character of a
+// text but the last, the kerning after it where the content shows the pair, else nullopt; asked only for
+// text a document font draws), and the face's for the others.
 struct KerningContext {
     bool kern = false;
-    const std::map<std::pair<char32_t, char32_t>, double>* observed = nullptr;  // on the whole content
-    const std::map<std::pair<char32_t, char32_t>, double>* onLine = nullptr;    // on the line rewritten
+    std::function<std::vector<std::optional<double>>(std::u16string_view)> observedPairs;
     std::vector<double> shown;  // per character, where the record rewritten shows the very text; else empty
 };
 

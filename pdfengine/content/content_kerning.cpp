@@ -1,0 +1,326 @@
+#include "pdfengine/content/content_kerning.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "pdfengine/content/graphics_state.h"
+#include "platform/text_encoding.h"
+
+namespace pdfengine {
+
+namespace {
+
+// A displacement smaller than this (em) is arithmetic, not placement: a producer whose every sighting is
+// below it does not kern (nor round its positions), and new text is not kerned either.
+constexpr double kNoKerning = 1e-5;
+
+bool IsSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+char32_t FromSurrogates(char16_t high, char16_t low) {
+    return 0x10000 + ((char32_t{high} - 0xD800) << 10) + (char32_t{low} - 0xDC00);
+}
+
+// The character at unit (unit moves past it), as DecodeUtf16 reads it: an unpaired surrogate is U+FFFD.
+char32_t NextCharacter(const char16_t*& unit, const char16_t* end) {
+    const char16_t first = *unit++;
+    if (IsHighSurrogate(first) && unit != end && IsLowSurrogate(*unit)) return FromSurrogates(first, *unit++);
+    return IsSurrogate(first) ? kReplacementCharacter : first;
+}
+char32_t FirstCharacter(std::u16string_view text) {
+    const char16_t* unit = text.data();
+    return NextCharacter(unit, text.data() + text.size());
+}
+// The last character of a text that is not empty, as DecodeUtf16 reads it: a surrogate pair is always
+// read as one, wherever the text before it starts.
+char32_t LastCharacter(std::u16string_view text) {
+    const size_t last = text.size() - 1;
+    if (IsLowSurrogate(text[last]) && last > 0 && IsHighSurrogate(text[last - 1]))
+        return FromSurrogates(text[last - 1], text[last]);
+    return IsSurrogate(text[last]) ? kReplacementCharacter : text[last];
+}
+
+// Whether a displacement of `em` after character `left` is the stretch of a justified line's word space:
+// after a space glyph any moderate displacement is (wider than half a space included).
+bool AfterWordSpace(char32_t left, double em) {
+    constexpr double kWidestStretch = 2.0;  // em
+    return left == U' ' && std::isfinite(em) && std::fabs(em) < kWidestStretch;
+}
+
+// Whether a piece after one that ends in a space (or not) shows a sighting between the two: its advance
+// less than half a space, or the stretch of a space.
+bool SightedBetweenPieces(const TextRecord& record, double advance, bool afterSpace) {
+    return std::fabs(advance) < record.stack.SpaceWidth / 2.0 ||
+           AfterWordSpace(afterSpace ? U' ' : 0, -advance / record.stack.FontSize);
+}
+
+bool OfFont(const TextRecord& record, int32_t handle) {
+    return record.stack.FontHandle == handle && record.stack.FontSize > 0;
+}
+
+// The baseline of a record: records on it have the same linear part and origins on one line along it.
+class Baseline {
+  public:
+    explicit Baseline(const TextRecord& record)
+        : m_(Concat(record.stack.TextMatrix, record.stack.CTM)),
+          scale_(std::hypot(m_.a, m_.b)),
+          fontSize_(record.stack.FontSize) {}
+
+    bool Holds(const TextRecord& record) const {
+        const Matrix n = Concat(record.stack.TextMatrix, record.stack.CTM);
+        if (!(scale_ > 0) || std::fabs(m_.a - n.a) > 1e-6 || std::fabs(m_.b - n.b) > 1e-6 ||
+            std::fabs(m_.c - n.c) > 1e-6 || std::fabs(m_.d - n.d) > 1e-6)
+            return false;
+        const double across = (-(n.x - m_.x) * m_.b + (n.y - m_.y) * m_.a) / scale_;
+        return std::fabs(across) <= 0.01 * scale_ * fontSize_;
+    }
+
+  private:
+    Matrix m_;
+    double scale_;
+    double fontSize_;
+};
+
+struct Sighting {
+    char32_t left = 0;
+    char32_t right = 0;
+    double kern = 0;
+};
+
+// The sighting between two records of one font that follow each other on one baseline: where the second
+// starts against where the first ended, when that is less than half a space (or the stretch of a space).
+std::optional<Sighting> GapSighting(const InterpretedContent& content, const TextRecord& first,
+                                    const TextRecord& second) {
+    const size_t firstPieces = static_cast<size_t>(first.stack.PieceCount);
+    if (firstPieces == 0 || second.stack.PieceCount == 0) return std::nullopt;
+    const std::u16string_view leftText = content.PieceText(first, firstPieces - 1);
+    const std::u16string_view rightText = content.PieceText(second, 0);
+    if (leftText.empty() || rightText.empty() || content.Piece(second, 0).advance != 0) return std::nullopt;
+    const Matrix a = Concat(first.stack.TextMatrix, first.stack.CTM);
+    const Matrix b = Concat(second.stack.TextMatrix, second.stack.CTM);
+    const double scale = std::hypot(a.a, a.b);
+    if (!(scale > 0) || std::fabs(a.a - b.a) > 1e-6 || std::fabs(a.b - b.b) > 1e-6 ||
+        std::fabs(a.c - b.c) > 1e-6 || std::fabs(a.d - b.d) > 1e-6)
+        return std::nullopt;
+    const double endX = a.x + a.a * first.stack.TextWidth;
+    const double endY = a.y + a.b * first.stack.TextWidth;
+    // Along the baseline and across it, in page units.
+    const double along = ((b.x - endX) * a.a + (b.y - endY) * a.b) / scale;
+    const double across = (-(b.x - endX) * a.b + (b.y - endY) * a.a) / scale;
+    if (std::fabs(across) > 0.01 * scale * first.stack.FontSize) return std::nullopt;
+    const double em = scale * first.stack.FontSize;
+    const char32_t left = LastCharacter(leftText);
+    if (!(std::fabs(along) < scale * first.stack.SpaceWidth / 2.0) && !AfterWordSpace(left, along / em))
+        return std::nullopt;
+    return Sighting{left, FirstCharacter(rightText), along / em};
+}
+
+// Counts the sightings of a group of pairs. Their characters get small indexes (1 to kMostCharacters; 0:
+// none of them), those below U+0800 (the alphabets of most text) in a table, and a pair's sightings are
+// found by the indexes of its two characters.
+class PairCounter {
+  public:
+    static constexpr size_t kMostCharacters = 255;
+
+    // Takes the pairs of wanted from `from` on, as many as their characters fit the indexes; returns where
+    // it stopped.
+    size_t Take(std::span<const uint64_t> wanted, size_t from) {
+        ClearCharacters();
+        keys_.clear();
+        size_t next = from;
+        for (; next < wanted.size(); ++next) {
+            const auto left = static_cast<char32_t>(wanted[next] >> 32);
+            const auto right = static_cast<char32_t>(wanted[next]);
+            const size_t added = (IndexOf(left) == 0) + (left != right && IndexOf(right) == 0);
+            if (next > from && characters_.size() + added > kMostCharacters) break;
+            AddCharacter(left);
+            AddCharacter(right);
+            keys_.push_back(wanted[next]);
+        }
+        shift_ = 0;
+        while ((size_t{1} << shift_) < characters_.size() + 1) ++shift_;
+        slots_.assign(size_t{1} << (2 * shift_), -1);
+        sightings_.assign(keys_.size(), {});
+        for (size_t k = 0; k < keys_.size(); ++k) {
+            const uint8_t left = IndexOf(static_cast<char32_t>(keys_[k] >> 32));
+            const uint8_t right = IndexOf(static_cast<char32_t>(keys_[k]));
+            slots_[size_t{left} << shift_ | right] = static_cast<int32_t>(k);
+        }
+        return next;
+    }
+
+    // Adds the sightings of a record, in its order: between its pieces and inside them (0).
+    void CountRecord(const InterpretedContent& content, const TextRecord& record) {
+        const int32_t* const slots = slots_.data();
+        const unsigned shift = shift_;
+        bool started = false;
+        bool afterSpace = false;
+        uint8_t previous = 0;
+        for (size_t i = 0; i < static_cast<size_t>(record.stack.PieceCount); ++i) {
+            const std::u16string_view text = content.PieceText(record, i);
+            if (text.empty()) continue;
+            const char16_t* unit = text.data();
+            const char16_t* const end = unit + text.size();
+            uint8_t index = NextIndex(unit, end);
+            if (started) {
+                const int32_t slot = slots[size_t{previous} << shift | index];
+                const double advance = content.Piece(record, i).advance;
+                if (slot >= 0 && SightedBetweenPieces(record, advance, afterSpace))
+                    Note(slot, -advance / record.stack.FontSize);
+            }
+            // Inside the piece: most of the work.
+            while (unit != end) {
+                const uint8_t next = NextIndex(unit, end);
+                if (const int32_t slot = slots[size_t{index} << shift | next]; slot >= 0) Note(slot, 0);
+                index = next;
+            }
+            started = true;
+            // A space is never a part of a surrogate pair.
+            afterSpace = end[-1] == u' ';
+            previous = index;
+        }
+    }
+
+    // Adds the sighting between two records that follow each other; their geometry is looked at only when
+    // their characters are a pair being counted.
+    void CountGap(const InterpretedContent& content, const TextRecord& first, const TextRecord& second) {
+        if (first.stack.PieceCount == 0 || second.stack.PieceCount == 0) return;
+        const std::u16string_view left =
+            content.PieceText(first, static_cast<size_t>(first.stack.PieceCount) - 1);
+        const std::u16string_view right = content.PieceText(second, 0);
+        if (left.empty() || right.empty()) return;
+        const int32_t slot =
+            slots_[size_t{IndexOf(LastCharacter(left))} << shift_ | IndexOf(FirstCharacter(right))];
+        if (slot < 0) return;
+        if (const std::optional<Sighting> gap = GapSighting(content, first, second)) Note(slot, gap->kern);
+    }
+
+    void Deliver(std::unordered_map<uint64_t, PairSightings>& tally) const {
+        for (size_t k = 0; k < keys_.size(); ++k) tally.emplace(keys_[k], sightings_[k]);
+    }
+
+  private:
+    static constexpr char32_t kTabled = 0x800;
+
+    uint8_t IndexOf(char32_t c) const {
+        if (c < kTabled) return table_[c];
+        const auto found = std::lower_bound(others_.begin(), others_.end(), std::pair(c, uint8_t{0}));
+        return found != others_.end() && found->first == c ? found->second : 0;
+    }
+    // The index of the character at unit (unit moves past it).
+    uint8_t NextIndex(const char16_t*& unit, const char16_t* end) const {
+        if (*unit < kTabled) return table_[*unit++];
+        return IndexOf(NextCharacter(unit, end));
+    }
+    void AddCharacter(char32_t c) {
+        if (IndexOf(c) != 0) return;
+        characters_.push_back(c);
+        const auto index = static_cast<uint8_t>(characters_.size());
+        if (c < kTabled) {
+            table_[c] = index;
+        } else {
+            others_.insert(std::upper_bound(others_.begin(), others_.end(), std::pair(c, uint8_t{0})),
+                           {c, index});
+        }
+    }
+    void ClearCharacters() {
+        for (const char32_t c : characters_)
+            if (c < kTabled) table_[c] = 0;
+        characters_.clear();
+        others_.clear();
+    }
+    void Note(int32_t slot, double kern) {
+        PairSightings& sightings = sightings_[static_cast<size_t>(slot)];
+        sightings.sum += kern;
+        ++sightings.count;
+    }
+
+    std::array<uint8_t, kTabled> table_{};
+    std::vector<std::pair<char32_t, uint8_t>> others_;  // by character
+    std::vector<char32_t> characters_;                  // by index - 1
+    std::vector<uint64_t> keys_;
+    unsigned shift_ = 0;
+    // By left index << shift_ | right index: the pair's place in keys_, or -1 (index 0 is of no pair).
+    std::vector<int32_t> slots_;
+    std::vector<PairSightings> sightings_;  // by place in keys_
+};
+
+// Counts the pairs of wanted that tally does not know yet among the records of font handle and, when
+// baseline is given, on it.
+void CountUnknown(const InterpretedContent& content, int32_t handle, const Baseline* baseline,
+                  std::span<const uint64_t> wanted, std::unordered_map<uint64_t, PairSightings>& tally,
+                  std::optional<PairCounter>& counter) {
+    std::vector<uint64_t> unknown;
+    for (const uint64_t key : wanted)
+        if (!tally.contains(key)) unknown.push_back(key);
+    if (unknown.empty()) return;
+    if (!counter) counter.emplace();
+    std::sort(unknown.begin(), unknown.end());
+    unknown.erase(std::unique(unknown.begin(), unknown.end()), unknown.end());
+    for (size_t from = 0; from < unknown.size();) {
+        from = counter->Take(unknown, from);
+        const TextRecord* previous = nullptr;
+        for (const TextRecord& record : content.records) {
+            if (!OfFont(record, handle) || (baseline && !baseline->Holds(record))) {
+                previous = nullptr;
+                continue;
+            }
+            counter->CountRecord(content, record);
+            if (previous) counter->CountGap(content, *previous, record);
+            previous = &record;
+        }
+        counter->Deliver(tally);
+    }
+}
+
+}  // namespace
+
+bool ProducerKerns(const InterpretedContent& content, int32_t handle) {
+    const TextRecord* previous = nullptr;
+    for (const TextRecord& record : content.records) {
+        if (!OfFont(record, handle)) {
+            previous = nullptr;
+            continue;
+        }
+        bool started = false;
+        bool afterSpace = false;
+        for (size_t i = 0; i < static_cast<size_t>(record.stack.PieceCount); ++i) {
+            const std::u16string_view text = content.PieceText(record, i);
+            if (text.empty()) continue;
+            const double advance = content.Piece(record, i).advance;
+            if (started && SightedBetweenPieces(record, advance, afterSpace) &&
+                std::fabs(-advance / record.stack.FontSize) >= kNoKerning)
+                return true;
+            started = true;
+            afterSpace = text.back() == u' ';
+        }
+        if (previous) {
+            const std::optional<Sighting> gap = GapSighting(content, *previous, record);
+            if (gap && std::fabs(gap->kern) >= kNoKerning) return true;
+        }
+        previous = &record;
+    }
+    return false;
+}
+
+void CountPairs(const InterpretedContent& content, const TextRecord& current,
+                std::span<const uint64_t> wanted, KerningTally& line, KerningTally& whole) {
+    const int32_t handle = current.stack.FontHandle;
+    std::optional<PairCounter> counter;  // made only when something is to be counted
+    const Baseline baseline(current);
+    CountUnknown(content, handle, &baseline, wanted, line.pairs, counter);
+    std::vector<uint64_t> offLine;
+    for (const uint64_t key : wanted)
+        if (line.pairs.at(key).count == 0) offLine.push_back(key);
+    CountUnknown(content, handle, nullptr, offLine, whole.pairs, counter);
+}
+
+}  // namespace pdfengine
