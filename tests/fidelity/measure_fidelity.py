@@ -8,16 +8,20 @@ runs two rebrands:
 Both are rendered with pdftoppm at 72 dpi; a pixel differs when one of its channels differs by more than 48.
 It reports, per file and page: the share of differing pixels of the identity rebrand; for the real rebrand
 the pixels that differ outside the lines holding replaced text, where each new value starts against where
-the old text started (pdftotext -bbox-layout), the tagged texts left over; and the fonts each output uses
-that the original does not (pdffonts).
+the old text started (pdftotext -bbox-layout; lines turned by 90 degrees are measured along their own
+direction, oblique ones are rebuilt from the glyphs of pdftotext -raw -bbox, a value that runs off the page
+counts by what the page shows of it), words drawn over other words of their line, the tagged texts left
+over; and the fonts each output uses that the original does not (pdffonts).
 
 Usage: measure_fidelity.py VELMORA CORPUS_DIR [--check] [--only FILE...] [--keep DIR]
 With --check it exits non-zero when a file misses a threshold it is expected to meet (EXPECTED below); a
 file that is not in EXPECTED must meet them all.
 """
 import argparse
+import copy
 import html
 import json
+import math
 import os
 import re
 import shutil
@@ -42,30 +46,35 @@ REAL_VALUES = ["Rare Collector Print Series", "Jo Li", "Østergaard & Søn Ateli
 # replaced text of its line); "counts", every tagged text that pdftotext shows is replaced; "fonts", the
 # identity rebrand uses the document's fonts only; "links", the identity rebrand leaves every link
 # annotation as it was and in the real one a link over a replaced text follows it (each edge within
-# LINK_LIMIT of where the text's edge moved).
-ALL = ("identity", "outside", "starts", "counts", "fonts", "links")
-ROTATED = "the measurement: lines of rotated text"
-OPEN = "a cause not found yet"
+# LINK_LIMIT of where the text's edge moved); "overprint", no word of the real rebrand is drawn over another
+# word of its line where the original had no such overlap.
+ALL = ("identity", "outside", "starts", "counts", "fonts", "links", "overprint")
+# "The team met the team again": after "the team" was written back by the variable before, "team" (twice on the
+# line, the second time in that written text) leaves the "the" between its two values where it was.
+KEPT_BETWEEN = "a word between two values on a line an earlier variable rewrote stays in its old place"
+# "WAVE Tidewater" then, at a position of its own further along the line, "Priya Raman": the longer value for
+# WAVE pushes "Tidewater"'s value into the one standing there.
+PUSHED_OVER = "the rest of a line pushed by a longer value runs over text placed further along it"
 # A tagged text that crosses a colour change ("Look for the Limited Edition badge" around the red words) is
 # found once the words inside it were rewritten in their place, and its value is drawn in one colour, that of
 # the record it begins in.
 COLOUR_SPAN = "a value is drawn in the colour of the record its tagged text begins in"
 EXPECTED = {
     "cairo-links-damaged.pdf": (set(ALL), {}),
-    "cairo-type0.pdf": ({"counts", "fonts", "identity", "links"}, {"outside": ROTATED, "starts": ROTATED}),
+    "cairo-type0.pdf": (set(ALL), {}),
     "chromium-letter.pdf": (set(ALL) - {"identity"}, {"identity": COLOUR_SPAN}),
-    "ghostscript-type3.pdf": ({"counts", "fonts", "identity", "links"}, {"outside": ROTATED, "starts": ROTATED}),
+    "ghostscript-type3.pdf": (set(ALL), {}),
     "groff-letter.pdf": (set(ALL), {}),
     "latex-cm-ot1.pdf": (set(ALL), {}),
-    "latex-hyperref.pdf": ({"counts", "fonts", "identity", "links"}, {"outside": ROTATED, "starts": OPEN}),
+    "latex-hyperref.pdf": (set(ALL) - {"overprint"}, {"overprint": KEPT_BETWEEN}),
     "latex-lmodern.pdf": (set(ALL) - {"identity"}, {"identity": COLOUR_SPAN}),
     "latex-times.pdf": (set(ALL), {}),
-    "latex-type3-base14.pdf": ({"counts", "fonts", "identity", "starts", "links"}, {"outside": OPEN}),
+    "latex-type3-base14.pdf": (set(ALL), {}),
     "matplotlib-letter.pdf": (set(ALL) - {"identity"}, {"identity": COLOUR_SPAN}),
-    "qpdf-encrypted.pdf": (set(ALL) - {"outside"}, {"outside": ROTATED}),
-    "qpdf-multistream.pdf": ({"counts", "fonts", "identity", "outside", "links"}, {"starts": OPEN}),
-    "qpdf-overlay.pdf": ({"counts", "fonts", "identity", "links"}, {"outside": ROTATED, "starts": ROTATED}),
-    "reportlab-forms.pdf": (set(ALL) - {"outside"}, {"outside": ROTATED}),
+    "qpdf-encrypted.pdf": (set(ALL), {}),
+    "qpdf-multistream.pdf": (set(ALL) - {"overprint"}, {"overprint": PUSHED_OVER}),
+    "qpdf-overlay.pdf": (set(ALL), {}),
+    "reportlab-forms.pdf": (set(ALL), {}),
     "wkhtmltopdf-letter.pdf": (set(ALL), {}),
     "writer-carlito.pdf": (set(ALL) - {"identity"}, {"identity": COLOUR_SPAN}),
     "writer-footer.pdf": (set(ALL), {}),
@@ -141,20 +150,219 @@ def differing_rows(a, b):
     return rows
 
 
+class Line:
+    """A line of pdftotext -bbox-layout, in its reading direction. Its words are (start, end, word) along that
+    direction, in points: x for a line read left to right; for a line turned by 90 degrees (its words stacked
+    above each other), the negated y when it reads upwards, y when it reads downwards (pdftotext's y grows
+    downwards). across is the line's extent the other way: (yMin, yMax), or (xMin, xMax) when turned."""
+
+    def __init__(self, box, words):
+        self.y0, self.y1 = box[1], box[3]
+        self.turned = False
+        if len(words) >= 2:
+            first, last = words[0], words[-1]
+            dx = (last[0] + last[2] - first[0] - first[2]) / 2
+            dy = (last[1] + last[3] - first[1] - first[3]) / 2
+            self.turned = abs(dy) > abs(dx)
+        self.upwards = self.turned and words[-1][1] < words[0][1]
+        if not self.turned:
+            self.words = [(x0, x1, w) for x0, _, x1, _, w in words]
+            self.across = (box[1], box[3])
+        elif self.upwards:
+            self.words = [(-y1, -y0, w) for _, y0, _, y1, w in words]
+            self.across = (box[0], box[2])
+        else:
+            self.words = [(y0, y1, w) for _, y0, _, y1, w in words]
+            self.across = (box[1], box[3])
+
+    def edge(self, width, height):
+        """Where along the line the page ends."""
+        if not self.turned:
+            return width
+        return 0.0 if self.upwards else height
+
+    def page_position(self, along):
+        """An along position as the page's x (or y when turned), for the report."""
+        return -along if self.upwards else along
+
+
+class ObliqueLine:
+    """A line whose baseline rises or falls by less than 45 degrees. pdftotext -bbox-layout breaks it into
+    pieces; pdftotext -raw -bbox gives each of its glyphs as a word of its own, in the order drawn, its box
+    from the glyph's origin (xMin) to where the next glyph starts (xMax) and as high as the font's line, so
+    that the boxes' middles lie on a line parallel to the baseline. Positions along it are x / cos(angle)
+    (points from where the line through the baseline meets x = 0), so that starts compare exactly; its words
+    are (start, end, word) along it."""
+
+    turned = False
+    upwards = False
+
+    def __init__(self, glyphs):
+        first, last = glyphs[0], glyphs[-1]
+        self.slope = (self.middle(last) - self.middle(first)) / (last[0] - first[0])
+        self.ux = 1 / math.hypot(1, self.slope)
+        self.start = (first[0], self.middle(first))
+        self.half = max(g[3] - g[1] for g in glyphs) / 2
+        self.across = (-self.half, self.half)  # from the line of the boxes' middles
+        self.y0 = min(g[1] for g in glyphs)
+        self.y1 = max(g[3] for g in glyphs)
+        self.words = []
+        for index, glyph in enumerate(glyphs):
+            gap = glyph[0] - glyphs[index - 1][2] if index else 0
+            if self.words and gap < 0.1 * (glyph[3] - glyph[1]):
+                self.words[-1] = (self.words[-1][0], glyph[2] / self.ux, self.words[-1][2] + glyph[4])
+            else:
+                self.words.append((glyph[0] / self.ux, glyph[2] / self.ux, glyph[4]))
+
+    @staticmethod
+    def middle(glyph):
+        return (glyph[1] + glyph[3]) / 2
+
+    def offset(self, x, y):
+        """How far the point lies from the line of the boxes' middles, at right angles to it."""
+        return (y - self.start[1] - self.slope * (x - self.start[0])) * self.ux
+
+    def covers(self, x, y, margin):
+        """Whether the point lies on the line's band across the page."""
+        return abs(self.offset(x, y)) <= self.half + margin
+
+    def edge(self, width, height):
+        """Where along the line the page ends: at its right edge, or at its top or bottom when the line
+        meets that first."""
+        x = width
+        if self.slope:
+            y_edge = 0.0 if self.slope < 0 else height
+            x = min(x, self.start[0] + (y_edge - self.start[1]) / self.slope)
+        return x / self.ux
+
+    def page_position(self, along):
+        return along * self.ux
+
+
+def oblique_lines(pdf):
+    """{page: [ObliqueLine]} from pdftotext -raw -bbox: runs of three glyphs or more drawn one after the other,
+    each starting at or a little after the end of the one before, as high as it, and higher or lower than
+    it by a steady slope of at least 3 degrees."""
+    out = run("pdftotext", "-q", "-raw", "-bbox", pdf, "-").stdout.decode("utf-8", "replace")
+    pages = {}
+    number_pattern = r'"([-0-9.]+)"'
+    word_pattern = (r'<word xMin=%s yMin=%s xMax=%s yMax=%s[^>]*>(.*?)</word>' % ((number_pattern,) * 4))
+    for number, page in enumerate(re.findall(r"<page .*?</page>", out, re.S), start=1):
+        words = [(float(x0), float(y0), float(x1), float(y1), html.unescape(w))
+                 for x0, y0, x1, y1, w in re.findall(word_pattern, page)]
+        lines = []
+        run_start = 0
+        for index in range(1, len(words) + 1):
+            if index < len(words):
+                prev, glyph = words[index - 1], words[index]
+                height = prev[3] - prev[1]
+                step = glyph[0] - prev[0]
+                slope = (ObliqueLine.middle(glyph) - ObliqueLine.middle(prev)) / step if step > 0 else 0
+                first = words[run_start]
+                run_slope = ((ObliqueLine.middle(prev) - ObliqueLine.middle(first)) / (prev[0] - first[0])
+                             if index - 1 > run_start and prev[0] > first[0] else slope)
+                joins = (len(glyph[4]) == 1 and len(prev[4]) == 1 and abs(glyph[3] - glyph[1] - height) < 0.5 and
+                         -0.5 < glyph[0] - prev[2] < height and 0.05 < abs(slope) < 1 and
+                         abs(slope - run_slope) < 0.05)
+                if joins:
+                    continue
+            if index - run_start >= 3:
+                lines.append(ObliqueLine(words[run_start:index]))
+            run_start = index
+        pages[number] = lines
+    return pages
+
+
+def same_line(a, b):
+    """Whether line b of another rendering lies where line a does: turned alike and over the same baseline area
+    (the edges within 3 points, or half the narrower extent shared: a value drawn in a face of other
+    proportions has a box of another height on the same baseline). Oblique lines: at the same slope, their
+    middles less than half a line apart."""
+    if isinstance(a, ObliqueLine) or isinstance(b, ObliqueLine):
+        return (isinstance(a, ObliqueLine) and isinstance(b, ObliqueLine) and abs(a.slope - b.slope) < 0.01 and
+                abs(a.offset(*b.start)) < min(a.half, b.half))
+    if a.turned != b.turned or a.upwards != b.upwards:
+        return False
+    (a0, a1), (b0, b1) = a.across, b.across
+    if abs(a1 - b1) < 3 or abs(a0 - b0) < 3:
+        return True
+    return min(a1, b1) - max(a0, b0) >= 0.5 * min(a1 - a0, b1 - b0)
+
+
+def differing_pixels(a, b):
+    """{y: [x]} of the pixels that differ, None when the pages differ in size."""
+    width, height, pa = a
+    w2, h2, pb = b
+    if (width, height) != (w2, h2):
+        return None
+    out = {}
+    stride = width * 3
+    for y in range(height):
+        ra = pa[y * stride:(y + 1) * stride]
+        rb = pb[y * stride:(y + 1) * stride]
+        if ra == rb:
+            continue
+        xs = [x // 3 for x in range(0, stride, 3)
+              if (abs(ra[x] - rb[x]) > CHANNEL_TOLERANCE or abs(ra[x + 1] - rb[x + 1]) > CHANNEL_TOLERANCE or
+                  abs(ra[x + 2] - rb[x + 2]) > CHANNEL_TOLERANCE)]
+        if xs:
+            out[y] = xs
+    return out
+
+
+def joined_lines(lines):
+    """Lines that lie on one baseline (pdftotext breaks a line where text drawn over other text overlaps it)
+    as one, their words in order along it; oblique lines stay as they are."""
+    straight = [line for line in lines if isinstance(line, Line)]
+    if len(straight) < 2:
+        return lines
+    joined = copy.copy(straight[0])
+    joined.words = sorted(word for line in straight for word in line.words)
+    joined.across = (min(line.across[0] for line in straight), max(line.across[1] for line in straight))
+    return [joined] + [line for line in lines if not isinstance(line, Line)]
+
+
+def overprinted(lines):
+    """Words drawn over other words of their baseline: (word, the word it overlaps) where one starts more than
+    a point before the other ends."""
+    groups = []
+    for line in lines:
+        if not isinstance(line, Line):
+            continue
+        group = next((g for g in groups if same_line(g[0], line)), None)
+        if group is None:
+            groups.append([line])
+        else:
+            group.append(line)
+    pairs = []
+    for group in groups:
+        reach = None  # the word that ends furthest along so far
+        for word in joined_lines(group)[0].words:
+            if reach and word[0] < reach[1] - 1:
+                pairs.append((word[2], reach[2]))
+            if reach is None or word[1] > reach[1]:
+                reach = word
+    return pairs
+
+
 def bbox_lines(pdf):
-    """{page: [(yMin, yMax, [(xMin, xMax, word)])]} from pdftotext -bbox-layout."""
+    """({page: [Line]}, {page: (width, height)}) from pdftotext -bbox-layout."""
     out = run("pdftotext", "-q", "-bbox-layout", pdf, "-").stdout.decode("utf-8", "replace")
     pages = {}
+    sizes = {}
+    number_pattern = r'"([-0-9.]+)"'
+    word_pattern = (r'<word xMin=%s yMin=%s xMax=%s yMax=%s[^>]*>(.*?)</word>' % ((number_pattern,) * 4))
     for number, page in enumerate(re.findall(r"<page .*?</page>", out, re.S), start=1):
+        size = dict(re.findall(r'(\w+)="([-0-9.]+)"', page.split(">", 1)[0]))
+        sizes[number] = (float(size.get("width", 0)), float(size.get("height", 0)))
         lines = []
         for line in re.findall(r"<line (.*?)</line>", page, re.S):
             box = dict(re.findall(r'(\w+)="([-0-9.]+)"', line.split(">", 1)[0]))
-            words = [(float(x0), float(x1), html.unescape(w)) for x0, x1, w in
-                     re.findall(r'<word xMin="([-0-9.]+)" yMin="[-0-9.]+" xMax="([-0-9.]+)"[^>]*>(.*?)</word>',
-                                line)]
-            lines.append((float(box["yMin"]), float(box["yMax"]), words))
+            words = [(float(x0), float(y0), float(x1), float(y1), html.unescape(w))
+                     for x0, y0, x1, y1, w in re.findall(word_pattern, line)]
+            lines.append(Line([float(box[k]) for k in ("xMin", "yMin", "xMax", "yMax")], words))
         pages[number] = lines
-    return pages
+    return pages, sizes
 
 
 def occurrences(lines, text):
@@ -163,12 +371,43 @@ def occurrences(lines, text):
     return [found[:3] for found in occurrence_edges(lines, text)]
 
 
-def occurrence_edges(lines, text):
+def interleaved_occurrences(line, wanted):
+    """(start, end) of wanted on a line where words of other text drawn over it (the rest of an earlier
+    value's line pushed into it) lie between its words: its whole words in order, each starting within half a
+    line's height after the one before it ends, every word between them starting before that gap ends."""
+    wanted_words = wanted.split(" ")
+    words = line.words
+    height = line.across[1] - line.across[0]
+    found = []
+    for first in range(len(words)):
+        if words[first][2] != wanted_words[0]:
+            continue
+        last = first
+        for next_word in wanted_words[1:]:
+            following = [j for j in range(last + 1, len(words)) if words[j][2] == next_word and
+                         -0.5 < words[j][0] - words[last][1] < 0.5 * height]
+            if not following or any(words[k][0] > words[last][1] + 0.5 * height
+                                    for k in range(last + 1, following[0])):
+                break
+            last = following[0]
+        else:
+            found.append((words[first][0], words[last][1]))
+    return found
+
+
+def occurrence_edges(lines, text, page_size=None, interleaved=False):
     """As occurrences, each with the rest of the word it starts in (the characters before it, and where that
-    word starts) and of the word it ends in (the characters after it, and where that word ends)."""
+    word starts) and of the word it ends in (the characters after it, and where that word ends). With the
+    page's size, a text that runs off the page counts too: a line that reaches the page's edge and ends with
+    the text's first characters (three at least), its end the line's. With interleaved, also its words with
+    words of other text drawn over them in between (the same occurrence may then come twice)."""
     found = []
     wanted = " ".join(text.split())
-    for index, (_, _, words) in enumerate(lines):
+    for index, line in enumerate(lines):
+        if interleaved:
+            found += [(index, start, end, "", start, "", end) for start, end in interleaved_occurrences(line, wanted)
+                      if " " in wanted]
+        words = line.words
         joined = ""
         starts = []
         for x0, x1, word in words:
@@ -193,6 +432,14 @@ def occurrence_edges(lines, text):
             after = words[last][2][end - starts[last]:]
             found.append((index, place(at), place(end), before, words[first][0], after, words[last][1]))
             at = joined.find(wanted, end)
+        if page_size and words and words[-1][1] >= line.edge(*page_size) - 1:
+            for shown in range(len(wanted) - 1, min(3, len(wanted)) - 1, -1):
+                if joined.endswith(wanted[:shown]):
+                    at = len(joined) - shown
+                    first = word_at(at)
+                    before = words[first][2][:at - starts[first]]
+                    found.append((index, place(at), words[-1][1], before, words[first][0], "", words[-1][1]))
+                    break
     return found
 
 
@@ -280,8 +527,11 @@ def measure(velmora, corpus, name, searches, work):
     real_pages = render(real, work, "real")
     report["real_fonts"] = sorted(fonts(real) - original_fonts)
 
-    before_lines = bbox_lines(source)
-    after_lines = bbox_lines(real)
+    before_lines, sizes = bbox_lines(source)
+    after_lines, _ = bbox_lines(real)
+    for lines, pdf in ((before_lines, source), (after_lines, real)):
+        for page, oblique in oblique_lines(pdf).items():
+            lines.setdefault(page, []).extend(oblique)
     outside = {}
     starts = []
     for page, image in original.items():
@@ -290,20 +540,29 @@ def measure(velmora, corpus, name, searches, work):
         for text, _ in real_searches:
             for index, _, _ in occurrences(lines, text):
                 replaced.add(index)
-        rows = differing_rows(image, real_pages.get(page))
-        if rows is None:
+        differing = differing_pixels(image, real_pages.get(page))
+        if differing is None:
             outside[page] = -1
             continue
-        inside = [False] * len(rows)
+        # A line's rows (its columns when it is turned, its band when oblique) across the whole page: the
+        # rest of a line moves with a value and a longer one runs further along it. Its extent is that of
+        # the line before and after: pdftotext's box for a font without usable metrics (a bitmap Type 3
+        # font) can be lower than its glyphs, the box of the new text's font taller.
+        after = after_lines.get(page, [])
+        rows, columns, bands = set(), set(), []
         for index in replaced:
-            y0, y1 = lines[index][0], lines[index][1]
-            for y in range(max(0, int(y0) - LINE_MARGIN), min(len(rows), int(y1) + 1 + LINE_MARGIN)):
-                inside[y] = True
-        outside[page] = sum(n for n, covered in zip(rows, inside) if not covered)
+            line = lines[index]
+            if isinstance(line, ObliqueLine):
+                bands.append(line)
+                continue
+            extents = [line.across] + [a.across for a in after if isinstance(a, Line) and same_line(line, a)]
+            first, last = min(e[0] for e in extents), max(e[1] for e in extents)
+            (columns if line.turned else rows).update(range(int(first) - LINE_MARGIN, int(last) + 1 + LINE_MARGIN))
+        outside[page] = sum(1 for y, xs in differing.items() if y not in rows for x in xs
+                            if x not in columns and not any(b.covers(x + 0.5, y + 0.5, LINE_MARGIN) for b in bands))
 
         # Where each new value starts, against the old text in the same line (matched by its baseline area).
         # Only the first replaced text of a line: the ones behind it move with the values before them.
-        after = after_lines.get(page, [])
         first_on_line = {}
         for text, _ in real_searches:
             for index, x, _ in occurrences(lines, text):
@@ -312,17 +571,25 @@ def measure(velmora, corpus, name, searches, work):
         for text, _ in real_searches:
             value = values[[k for k, t in keys.items() if t == text][0]]
             olds = [(i, x) for i, x, _ in occurrences(lines, text) if first_on_line[i] == (x, text)]
-            news = [(i, x) for i, x, _ in occurrences(after, value)]
             for index, x_old in olds:
-                y0, y1 = lines[index][0], lines[index][1]
-                near = [(x, i) for i, x in news if abs(after[i][1] - y1) < 3 or abs(after[i][0] - y0) < 3]
+                line = lines[index]
+                where = ("y" if line.turned else "x", line.page_position(x_old))
+                near = [found[1] for found in occurrence_edges(joined_lines([a for a in after if same_line(line, a)]),
+                                                               value, sizes.get(page), interleaved=True)]
                 if not near:
-                    starts.append((page, text, value, x_old, None))
+                    starts.append((page, text, value, where, None))
                     continue
-                x_new = min(near, key=lambda c: abs(c[0] - x_old))[0]
-                starts.append((page, text, value, x_old, x_new))
+                x_new = min(near, key=lambda x: abs(x - x_old))
+                starts.append((page, text, value, where, x_new - x_old))
     report["outside"] = outside
     report["starts"] = starts
+    # Text of a rewritten line drawn over other text: words overlapping on a baseline where the original had
+    # fewer such overlaps.
+    report["overprint"] = {}
+    for page in original:
+        was, now = overprinted(before_lines.get(page, [])), overprinted(after_lines.get(page, []))
+        if len(now) > len(was):
+            report["overprint"][page] = [pair for pair in now if pair not in was]
 
     # Link annotations over a replaced text follow it: each edge moves as the text's edge moved.
     links_before = link_rects(source)
@@ -338,13 +605,12 @@ def measure(velmora, corpus, name, searches, work):
             for text, _ in real_searches:
                 value = values[[k for k, t in keys.items() if t == text][0]]
                 for index, old_start, old_end, before, word_x0, after_text, word_x1 in occurrence_edges(lines, text):
-                    line_top, line_bottom = lines[index][0], lines[index][1]
-                    if line_bottom < top or line_top > bottom:
+                    line = lines[index]
+                    if line.turned or isinstance(line, ObliqueLine) or line.y1 < top or line.y0 > bottom:
                         continue
                     if not (x0 <= old_start + 2 and x1 >= old_end - 2):
                         continue
-                    news = [found[1:] for found in occurrence_edges(after, value)
-                            if abs(after[found[0]][1] - line_bottom) < 3 or abs(after[found[0]][0] - line_top) < 3]
+                    news = [found[1:] for found in occurrence_edges(after, value) if same_line(line, after[found[0]])]
                     if not news or number >= len(links_after.get(page, [])):
                         moved_links.append((page, text, None))
                         continue
@@ -381,10 +647,12 @@ def verdicts(report):
         failed.add("identity")
     if any(n != 0 for n in report["outside"].values()):
         failed.add("outside")
-    if any(x_new is None or abs(x_new - x_old) > START_LIMIT for _, _, _, x_old, x_new in report["starts"]):
+    if any(moved is None or abs(moved) > START_LIMIT for _, _, _, _, moved in report["starts"]):
         failed.add("starts")
     if report["left"]:
         failed.add("counts")
+    if report["overprint"]:
+        failed.add("overprint")
     if report["identity_fonts"]:
         failed.add("fonts")
     if not report["identity_links"] or any(miss is None or miss > LINK_LIMIT for _, _, miss in report["links"]):
@@ -400,13 +668,15 @@ def print_report(report, failed, expected):
     print("  identity: %s; fonts added: %s" % (ident, ", ".join(report["identity_fonts"]) or "none"))
     print("  real: pixels outside replaced lines: %s; fonts added: %s" %
           (outside, ", ".join(report["real_fonts"]) or "none"))
-    for page, text, value, x_old, x_new in report["starts"]:
-        where = "not found on its line" if x_new is None else "%+.2f pt" % (x_new - x_old)
-        print("  start p%d %r -> %r: old x %.2f, %s" % (page, text, value, x_old, where))
+    for page, text, value, (axis, old), moved in report["starts"]:
+        where = "not found on its line" if moved is None else "%+.2f pt" % moved
+        print("  start p%d %r -> %r: old %s %.2f, %s" % (page, text, value, axis, old, where))
     if not report["identity_links"]:
         print("  identity: a link annotation changed")
     for page, text, miss in report["links"]:
         print("  link over p%d %r: %s" % (page, text, "not found" if miss is None else "edges %.2f pt off" % miss))
+    for page, pairs in sorted(report["overprint"].items()):
+        print("  p%d drawn over other text: %s" % (page, ", ".join("%r over %r" % pair for pair in pairs)))
     for page, text, now, was in report["left"]:
         print("  p%d %r: %s of %d still on the page" % (page, text, now if now >= 0 else "?", was))
     status = []
