@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <qpdf/QPDF.hh>
@@ -100,8 +99,7 @@ TEST(ProgramKerning, NewTextIsKernedWithTheProgramWhenNoFaceStandsIn) {
     ASSERT_TRUE(font);
     pdfengine::TextWriteState state;
     state.documentFonts.push_back({QPDFObjectHandle::newNull(), font, 1});
-    const std::map<std::pair<char32_t, char32_t>, double> shown;  // the page shows none of these pairs
-    const pdfengine::KerningContext kerning{true, &shown, &shown, {}};
+    const pdfengine::KerningContext kerning{true, {}, {}};  // the page shows none of these pairs
     const std::optional<pdfengine::DocumentFontRun> run = pdfengine::DocumentRunFor(state, u"AVA", kerning);
     ASSERT_TRUE(run);
     ASSERT_EQ(run->bytes.size(), 6u);  // Identity-H: two bytes a glyph
