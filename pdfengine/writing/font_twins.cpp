@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pdfengine {
@@ -32,20 +34,43 @@ std::string_view WithoutSubsetPrefix(std::string_view name) {
     return name;
 }
 
+// A row of the table with its key folded, and whether it stands for every name that begins with it.
+struct FoldedRow {
+    std::string key;  // folded, without the '*'
+    bool prefix = false;
+    const char* twin = nullptr;
+};
+
+// The table folded once: a selection asks for a twin each time it chooses a system face.
+const std::vector<FoldedRow>& FoldedTwins() {
+    static const std::vector<FoldedRow> rows = [] {
+        std::vector<FoldedRow> folded;
+        folded.reserve(std::size(kTwins));
+        for (const TwinRow& row : kTwins) {
+            FoldedRow entry{Folded(row.key), false, row.twin};
+            if (!entry.key.empty() && entry.key.back() == '*') {
+                entry.key.pop_back();
+                entry.prefix = true;
+            }
+            folded.push_back(std::move(entry));
+        }
+        return folded;
+    }();
+    return rows;
+}
+
 // The twin of a folded name: a row of exactly that name, else the longest prefix row that begins it.
 std::optional<std::string> TwinOfFolded(const std::string& folded) {
-    const TwinRow* prefixRow = nullptr;
+    const FoldedRow* prefixRow = nullptr;
     size_t prefixLength = 0;
-    for (const TwinRow& row : kTwins) {
-        const std::string key = Folded(row.key);
-        if (!key.empty() && key.back() == '*') {
-            const std::string prefix = key.substr(0, key.size() - 1);
-            if (folded.size() > prefix.size() && folded.compare(0, prefix.size(), prefix) == 0 &&
-                prefix.size() > prefixLength) {
+    for (const FoldedRow& row : FoldedTwins()) {
+        if (row.prefix) {
+            if (folded.size() > row.key.size() && folded.compare(0, row.key.size(), row.key) == 0 &&
+                row.key.size() > prefixLength) {
                 prefixRow = &row;
-                prefixLength = prefix.size();
+                prefixLength = row.key.size();
             }
-        } else if (key == folded) {
+        } else if (row.key == folded) {
             return std::string(row.twin);
         }
     }
