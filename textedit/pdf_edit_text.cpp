@@ -173,14 +173,29 @@ void CPDFEditText::ScanContent() {
 
 void CPDFEditText::MatchPieces() {
     const float halfSpace = -Stack.SpaceWidth / 2.0f;
+    // The characters that can begin a match: most of the text is passed over looking for one of them.
+    const char16_t first = SearchText[0];
+    const char16_t firstAlso = first == Space ? NoBreakSpace : first == HyphenMinus ? SoftHyphen : first;
     for (int32_t k = 0; k < Stack.PieceCount; ++k) {
         const TPDFPiece& piece = Stack.Pieces[k];
         if (piece.Advance < halfSpace && !AfterSpace) {
             TakeGapSpace(k);
             AfterSpace = true;
         }
+        const uint16_t* text = piece.Text;
         for (int32_t i = 0; i < piece.Length; ++i) {
-            const char16_t ch = piece.Text[i];
+            if (SearchPos == 0) {
+                // Outside a match each character that cannot begin one restarts the search, which leaves it
+                // as it is: only the last such character counts, for AfterSpace.
+                const int32_t from = i;
+                while (i < piece.Length && text[i] != first && text[i] != firstAlso) ++i;
+                if (i > from) {
+                    AfterSpace = text[i - 1] == Space || text[i - 1] == NoBreakSpace;
+                    Restart();
+                    if (i == piece.Length) break;
+                }
+            }
+            const char16_t ch = text[i];
             AfterSpace = ch == Space || ch == NoBreakSpace;
             const char16_t wanted = SearchText[SearchPos];
             if (ch == wanted || (ch == NoBreakSpace && wanted == Space) ||
