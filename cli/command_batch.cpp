@@ -190,10 +190,12 @@ int CommandBatch(const CommandArguments& args) {
     const int jobsWanted = parsed.Has("jobs") ? ParseJobs(parsed.Value("jobs")) : processors;
     const double timeout = parsed.Has("timeout") ? ParseTimeout(parsed.Value("timeout")) : 0;
 
-    const LoadedPackage package = LoadVerifiedPackage(PackageDirectory(parsed.Value("package")));
+    const LoadedPackage package = LoadVerifiedPackage(PackageDirectory(parsed.Value("package")), true);
     const std::vector<BatchJob> jobs = PlanJobs(ReadCsvFile(valuesPath), package.UniqueRows);
     // Read once and checked on these very bytes: no row sees what an earlier row or anyone else writes.
-    const VerifiedPDF branded = ReadVerifiedPDF(package.Paths.BrandedPDF, package.ExpectedDigest);
+    const VerifiedPDF branded = package.BrandedBytes
+                                    ? VerifiedPDF{PackageCheck::Ok, package.BrandedBytes}
+                                    : ReadVerifiedPDF(package.Paths.BrandedPDF, package.ExpectedDigest);
     if (branded.Result != PackageCheck::Ok) throw CommandFailure(PackageCheckMessage(branded.Result));
     std::error_code ec;
     const bool folderExisted = std::filesystem::is_directory(outputDir, ec);

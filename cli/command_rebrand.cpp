@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -29,12 +30,13 @@ int CommandRebrand(const CommandArguments& args) {
     for (const std::string& assignment : parsed.Values("set")) values.push_back(ParseAssignment(assignment));
     RequireDistinctKeys(values);
 
-    LoadedPackage package = LoadVerifiedPackage(PackageDirectory(parsed.Value("package")));
+    LoadedPackage package = LoadVerifiedPackage(PackageDirectory(parsed.Value("package")), true);
     if (const std::string problem = PackageFileProblem(output, package.Paths); !problem.empty())
         throw CommandFailure(problem);
     RunSettings settings;
     settings.BrandedPDFPath = package.Paths.BrandedPDF;
     settings.ExpectedDigest = package.ExpectedDigest;
+    settings.HandedOverBytes = std::move(package.BrandedBytes);  // the bytes just checked, if read whole
     settings.OutputPath = output;
     settings.RemoveDuplicates = !parsed.Has("keep-duplicates");
     settings.FitLongValues = parsed.Has("fit");

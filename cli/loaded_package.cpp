@@ -19,10 +19,12 @@ std::string PackageFileProblem(const std::string& output, const PackagePaths& pa
     return "";
 }
 
-LoadedPackage LoadVerifiedPackage(const std::string& directory) {
+LoadedPackage LoadVerifiedPackage(const std::string& directory, bool keepBrandedBytes) {
     LoadedPackage package;
     package.Paths = PackageIn(directory);
-    const PackageCheck check = VerifyPackage(package.Paths, &package.ExpectedDigest);
+    const PackageCheck check =
+        keepBrandedBytes ? VerifyPackageReading(package.Paths, &package.ExpectedDigest, package.BrandedBytes)
+                         : VerifyPackage(package.Paths, &package.ExpectedDigest);
     if (check != PackageCheck::Ok) throw CommandFailure(PackageCheckMessage(check));
     package.Formats.LoadAll(package.Paths.Variables);
     package.FullRows = FullListRows(package.Formats);

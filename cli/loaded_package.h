@@ -2,6 +2,7 @@
 // show for them.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct LoadedPackage {
     TFormats Formats;
     std::vector<ListRow> FullRows;
     std::vector<ListRow> UniqueRows;
+    // The branded PDF's bytes on which the digest was checked, when the load was asked to keep them and the
+    // file could be read whole; else empty.
+    std::shared_ptr<const std::string> BrandedBytes;
 };
 
 // The package directory of --package: the given one, or the program directory like the window.
@@ -24,5 +28,7 @@ std::string PackageDirectory(const std::string& option);
 // the package for every later run: the message refusing output, or "" when output is no package file.
 std::string PackageFileProblem(const std::string& output, const PackagePaths& package);
 
-// Verifies the package (CommandFailure with the window's message when that fails) and loads it.
-LoadedPackage LoadVerifiedPackage(const std::string& directory);
+// Verifies the package (CommandFailure with the window's message when that fails) and loads it. With
+// keepBrandedBytes the branded PDF is read into memory for the check and kept (BrandedBytes), so that a run
+// imports the very bytes checked without reading and digesting the file again.
+LoadedPackage LoadVerifiedPackage(const std::string& directory, bool keepBrandedBytes = false);

@@ -63,15 +63,43 @@ VerifiedPDF ReadVerifiedPDF(const std::string& path, const std::string& expected
     return verified;
 }
 
-PackageCheck VerifyPackage(const PackagePaths& package, std::string* expectedDigestOut) {
+namespace {
+
+// VerifyPackage's steps, the last of them (the branded PDF against the expected digest) left to matches.
+template <typename Matches>
+PackageCheck CheckPackage(const PackagePaths& package, std::string* expectedDigestOut,
+                          const Matches& matches) {
     if (!FileExists(package.Variables)) return PackageCheck::NoVariablesFile;
     const std::vector<std::string> lines = ReadLines(package.Variables);
     if (lines.empty()) throw AppError("The variables file \"" + package.Variables + "\" is empty.");
     const std::string& expectedDigest = lines.front();
     if (expectedDigestOut != nullptr) *expectedDigestOut = expectedDigest;
     if (!FileExists(package.BrandedPDF)) return PackageCheck::NoBrandedPDF;
-    if (DigestToHex(FileDigest(package.BrandedPDF)) != expectedDigest) return PackageCheck::DigestMismatch;
-    return PackageCheck::Ok;
+    return matches(expectedDigest) ? PackageCheck::Ok : PackageCheck::DigestMismatch;
+}
+
+bool FileMatches(const std::string& path, const std::string& expectedDigest) {
+    return DigestToHex(FileDigest(path)) == expectedDigest;
+}
+
+}  // namespace
+
+PackageCheck VerifyPackage(const PackagePaths& package, std::string* expectedDigestOut) {
+    return CheckPackage(package, expectedDigestOut, [&](const std::string& expectedDigest) {
+        return FileMatches(package.BrandedPDF, expectedDigest);
+    });
+}
+
+PackageCheck VerifyPackageReading(const PackagePaths& package, std::string* expectedDigestOut,
+                                  std::shared_ptr<const std::string>& brandedBytes) {
+    brandedBytes.reset();
+    return CheckPackage(package, expectedDigestOut, [&](const std::string& expectedDigest) {
+        VerifiedPDF verified = ReadVerifiedPDF(package.BrandedPDF, expectedDigest);
+        if (verified.Result == PackageCheck::Ok) brandedBytes = std::move(verified.Bytes);
+        if (verified.Result != PackageCheck::NoBrandedPDF) return verified.Result == PackageCheck::Ok;
+        // Not readable whole: checked as VerifyPackage checks it; the run reads the file itself.
+        return FileMatches(package.BrandedPDF, expectedDigest);
+    });
 }
 
 std::string PackageCheckMessage(PackageCheck result) {

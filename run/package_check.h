@@ -36,5 +36,11 @@ struct VerifiedPDF {
 };
 VerifiedPDF ReadVerifiedPDF(const std::string& path, const std::string& expectedDigest);
 
+// VerifyPackage, with the branded PDF read into memory once and its digest checked on those bytes, which
+// brandedBytes receives when the result is Ok (a run can import them instead of reading the file again).
+// A file that cannot be read whole is checked as VerifyPackage checks it, and brandedBytes stays empty.
+PackageCheck VerifyPackageReading(const PackagePaths& package, std::string* expectedDigest,
+                                  std::shared_ptr<const std::string>& brandedBytes);
+
 // The text the user is shown for a result; empty for Ok.
 std::string PackageCheckMessage(PackageCheck result);

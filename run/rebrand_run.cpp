@@ -141,7 +141,8 @@ bool WriteRebrandedPDF(std::unique_ptr<RunInstances>& instances, const TFormats&
 
     pdf.CreateNewPDFA("");
     pdf.SetImportFlags(kImportEverything);
-    std::shared_ptr<const std::string> bytes = settings.BrandedBytes;
+    std::shared_ptr<const std::string> bytes = std::move(settings.HandedOverBytes);
+    if (!bytes) bytes = settings.BrandedBytes;
     if (!bytes && !settings.ExpectedDigest.empty()) {
         VerifiedPDF verified = ReadVerifiedPDF(settings.BrandedPDFPath, settings.ExpectedDigest);
         if (verified.Result == PackageCheck::DigestMismatch) {

@@ -48,6 +48,10 @@ struct RunSettings {
     // check); else, with ExpectedDigest, the file read once and checked against it (a file that differs
     // ends the run with the package check's message); else the file at BrandedPDFPath as it is.
     std::shared_ptr<const std::string> BrandedBytes;
+    // Bytes that passed the package check and that the caller hands over to the run alone (the command
+    // line's rebrand reads and checks the file once): opened like BrandedBytes, ahead of it, and let go
+    // as soon as the engine holds its own copy, so that they add nothing to the run's peak memory.
+    mutable std::shared_ptr<const std::string> HandedOverBytes;
     std::string ExpectedDigest;
     std::string OutputPath;  // the file to write
     // With duplicate removal on, the unique list's values apply to every record with exactly its key.

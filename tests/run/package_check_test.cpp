@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 
 #include "digest/md5.h"
 #include "platform/app_error.h"
@@ -76,6 +78,32 @@ TEST_F(PackageCheckTest, DigestMustMatchExactly) {
         WriteVariables(c.firstLine);
         EXPECT_EQ(VerifyPackage(package_), PackageCheck::DigestMismatch);
     }
+}
+
+// The check that reads the PDF into memory answers as VerifyPackage does, and hands over the checked bytes
+// exactly when the package is good and the PDF could be read whole.
+TEST_F(PackageCheckTest, ReadingCheckAnswersAlikeAndKeepsTheBytesItChecked) {
+    const auto expectAlike = [&](PackageCheck expected, bool withBytes) {
+        std::string digest;
+        std::shared_ptr<const std::string> bytes = std::make_shared<const std::string>("stale");
+        EXPECT_EQ(VerifyPackage(package_), expected);
+        EXPECT_EQ(VerifyPackageReading(package_, &digest, bytes), expected);
+        EXPECT_EQ(bytes != nullptr, withBytes);
+        if (withBytes) {
+            EXPECT_EQ(DigestToHex(BytesDigest(bytes->data(), bytes->size())), digest);
+        }
+    };
+    expectAlike(PackageCheck::NoVariablesFile, false);
+    WritePdf();
+    WriteVariables(PdfDigest());
+    expectAlike(PackageCheck::Ok, true);
+    WriteVariables(std::string(32, '0'));
+    expectAlike(PackageCheck::DigestMismatch, false);
+    // A folder named file.dat is no branded PDF, whatever digest the variables file expects.
+    fs::remove(package_.BrandedPDF);
+    fs::create_directory(package_.BrandedPDF);
+    WriteVariables(DigestToHex(BytesDigest("", 0)));
+    expectAlike(PackageCheck::NoBrandedPDF, false);
 }
 
 TEST_F(PackageCheckTest, EmptyVariablesFileIsAnError) {
