@@ -3,12 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <memory>
-#include <mutex>
-#include <vector>
-
-#include "pdfengine/fonts/font_decode_freetype.h"
-#include "pdfengine/fonts/fontconfig_lock.h"
+#include <iterator>
 
 namespace pdfengine {
 
@@ -93,94 +88,30 @@ std::optional<StandardFont> IdentifyStandardFont(std::string_view baseFont) {
 }
 
 std::optional<double> StandardFontMetrics::Width(std::string_view glyphName) const {
-    if (auto it = widths_.find(std::string(glyphName)); it != widths_.end()) return it->second;
-    return std::nullopt;
+    const char* const* end = names_ + count_;
+    const char* const* found = std::lower_bound(
+        names_, end, glyphName, [](const char* name, std::string_view wanted) { return name < wanted; });
+    if (found == end || *found != glyphName) return std::nullopt;
+    return widths_[found - names_] / 1000.0;
 }
 
 namespace {
 
-// Families whose widths equal those of the standard font, best first.
-std::vector<const char*> CompatibleFamilies(StandardFamily family) {
-    switch (family) {
-        case StandardFamily::Helvetica:
-            return {"Nimbus Sans", "Liberation Sans", "Arimo"};
-        case StandardFamily::Times:
-            return {"Nimbus Roman", "Liberation Serif", "Tinos"};
-        case StandardFamily::Courier:
-            return {"Nimbus Mono PS", "Liberation Mono", "Cousine"};
-        case StandardFamily::Symbol:
-            return {"Standard Symbols PS"};
-        case StandardFamily::ZapfDingbats:
-            return {"D050000L"};
-    }
-    return {};
-}
-
-// File and face index of family in the given style, if fontconfig has that very family.
-std::optional<std::pair<std::string, int>> FindFace(const char* family, bool bold, bool italic) {
-    FontconfigLock lock;
-    FcPatternPtr pattern(FcPatternCreate());
-    if (!pattern) return std::nullopt;
-    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    if (!FcConfigSubstitute(lock.Config(), pattern.get(), FcMatchPattern)) return std::nullopt;
-    FcDefaultSubstitute(pattern.get());
-    FcResult result = FcResultNoMatch;
-    FcPatternPtr match(FcFontMatch(lock.Config(), pattern.get(), &result));
-    if (!match || result != FcResultMatch) return std::nullopt;
-    FcChar8* matchedFamily = nullptr;
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (FcPatternGetString(match.get(), FC_FAMILY, 0, &matchedFamily) != FcResultMatch ||
-        FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch)
-        return std::nullopt;
-    // fontconfig answers every request with something: only the family asked for has the right widths.
-    if (Lower(reinterpret_cast<const char*>(matchedFamily)) != Lower(family)) return std::nullopt;
-    FcPatternGetInteger(match.get(), FC_INDEX, 0, &index);
-    return std::make_pair(std::string(reinterpret_cast<const char*>(file)), index);
-}
-
-std::unordered_map<std::string, double> ReadWidths(FT_Library library, const std::string& path, int index) {
-    std::unordered_map<std::string, double> widths;
-    FT_Face rawFace = nullptr;
-    if (FT_New_Face(library, path.c_str(), index, &rawFace) != 0) return widths;
-    FtFacePtr face(rawFace);
-    if (!FT_HAS_GLYPH_NAMES(face.get())) return widths;
-    for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
-        char name[128] = {};
-        if (FT_Get_Glyph_Name(face.get(), static_cast<FT_UInt>(glyph), name, sizeof name) != 0 || !name[0])
-            continue;
-        bool ok = false;
-        const double width = FtAdvanceInEm(face.get(), static_cast<FT_UInt>(glyph), &ok);
-        if (ok) widths.emplace(name, width);
-    }
-    return widths;
-}
-
-StandardFontMetrics LoadMetrics(const StandardFont& font) {
-    FtLibraryPtr library = NewFtLibrary();
-    if (!library) return StandardFontMetrics({});
-    for (const char* family : CompatibleFamilies(font.family)) {
-        auto face = FindFace(family, font.bold, font.italic);
-        if (!face) continue;
-        auto widths = ReadWidths(library.get(), face->first, face->second);
-        if (!widths.empty()) return StandardFontMetrics(std::move(widths));
-    }
-    return StandardFontMetrics({});
-}
+#include "pdfengine/fonts/standard_metrics_data.inc"
 
 }  // namespace
 
 const StandardFontMetrics& MetricsOf(const StandardFont& font) {
-    // 5 families x bold x italic; entries are created once and never move or die before the process. The
-    // cache has a lock of its own: loading an entry takes the fontconfig lock.
-    static std::mutex mutex;
-    static std::array<std::unique_ptr<StandardFontMetrics>, 20> cache;
-    const size_t slot = static_cast<size_t>(font.family) * 4 + (font.bold ? 2 : 0) + (font.italic ? 1 : 0);
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!cache[slot]) cache[slot] = std::make_unique<StandardFontMetrics>(LoadMetrics(font));
-    return *cache[slot];
+    // The regular, italic, bold and bold italic cut of each family with cuts, then Symbol and ZapfDingbats.
+    switch (font.family) {
+        case StandardFamily::Symbol:
+            return kBuiltInMetrics[12];
+        case StandardFamily::ZapfDingbats:
+            return kBuiltInMetrics[13];
+        default:
+            return kBuiltInMetrics[static_cast<size_t>(font.family) * 4 + (font.bold ? 2 : 0) +
+                                   (font.italic ? 1 : 0)];
+    }
 }
 
 }  // namespace pdfengine

@@ -1,12 +1,14 @@
 // The 14 standard fonts of PDF: recognising them under their own names and the usual aliases (Arial,
-// TimesNewRoman, CourierNew, subset prefixes, ",Bold" styles), and their glyph widths, read from the
-// metric-compatible system fonts (the URW base 35 clones, else Liberation) found with fontconfig.
+// TimesNewRoman, CourierNew, subset prefixes, ",Bold" styles), and their glyph widths, built in (the AFM
+// metrics of the URW base 35 clones, standard_metrics_data.inc): measuring text in a font that is not
+// embedded needs no system font.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace pdfengine {
 
@@ -25,17 +27,19 @@ std::optional<StandardFont> IdentifyStandardFont(std::string_view baseFont);
 // Glyph widths in em by glyph name.
 class StandardFontMetrics {
   public:
-    explicit StandardFontMetrics(std::unordered_map<std::string, double> widths)
-        : widths_(std::move(widths)) {}
+    // count names in bytewise order, with their widths in 1/1000 em.
+    constexpr StandardFontMetrics(const char* const* names, const int16_t* widths, size_t count)
+        : names_(names), widths_(widths), count_(count) {}
     std::optional<double> Width(std::string_view glyphName) const;
-    bool Empty() const { return widths_.empty(); }
+    bool Empty() const { return count_ == 0; }
 
   private:
-    std::unordered_map<std::string, double> widths_;
+    const char* const* names_;
+    const int16_t* widths_;
+    size_t count_;
 };
 
-// Metrics of font, loaded once per process (thread-safe). Empty metrics when no metric-compatible
-// system font is installed.
+// Metrics of font (every glyph of the clone: the standard set and more).
 const StandardFontMetrics& MetricsOf(const StandardFont& font);
 
 }  // namespace pdfengine

@@ -50,7 +50,8 @@ TEST(SimpleFont, WinAnsiWithDifferencesAndGlyphNames) {
     EXPECT_EQ(glyphs[2].byteCount, 1);
 }
 
-// Metrics of the standard 14 come from the metric-compatible URW fonts.
+// Metrics of the standard 14 are built in (those of the metric-compatible URW fonts), every cut and the two
+// symbol fonts with their own encodings.
 TEST(SimpleFont, StandardFontsWithoutWidths) {
     const struct {
         const char* baseFont;
@@ -71,6 +72,10 @@ TEST(SimpleFont, StandardFontsWithoutWidths) {
         {"Courier", "Wi", 1.2},
         {"CourierNew,BoldItalic", "Wi", 1.2},
         {"Courier-Oblique", "\x01", 0.6},  // Courier: any code the same width
+        {"Helvetica-BoldOblique", "W", 0.944},
+        {"Times-BoldItalic", "g", 0.5},
+        {"Symbol", "a", 0.631},        // alpha
+        {"ZapfDingbats", "!", 0.974},  // a1
     };
     FontDocument doc;
     for (const auto& c : cases) {
