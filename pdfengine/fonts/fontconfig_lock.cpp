@@ -1,7 +1,10 @@
 #include "pdfengine/fonts/fontconfig_lock.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <exception>
 #include <stdexcept>
+#include <system_error>
 
 namespace pdfengine {
 
@@ -13,6 +16,7 @@ std::mutex& FontconfigMutex() {
 }
 
 bool initialised = false;  // guarded by FontconfigMutex()
+std::atomic<bool> warmUpStarted{false};
 
 }  // namespace
 
@@ -31,6 +35,25 @@ FontconfigLock::FontconfigLock() : lock_(FontconfigMutex()) {
 
 FcConfig* FontconfigLock::Config() const {
     return FcConfigGetCurrent();
+}
+
+void FontconfigWarmUp::Start() {
+    if (thread_.joinable() || warmUpStarted.exchange(true)) return;
+    try {
+        thread_ = std::thread([] {
+            try {
+                const FontconfigLock lock;
+            } catch (const std::exception&) {
+                // The lock taken for real work tries again and reports the failure.
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: fontconfig starts when it is first needed, as without a warm-up.
+    }
+}
+
+FontconfigWarmUp::~FontconfigWarmUp() {
+    if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace pdfengine
