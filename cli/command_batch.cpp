@@ -23,6 +23,8 @@
 #include "cli/interrupt_guard.h"
 #include "cli/loaded_package.h"
 #include "cli/unapplied_warnings.h"
+#include "pdflib/dynapdf.h"
+#include "pdflib/engine_preload.h"
 #include "run/rebrand_run.h"
 
 namespace {
@@ -190,6 +192,7 @@ int CommandBatch(const CommandArguments& args) {
     const int jobsWanted = parsed.Has("jobs") ? ParseJobs(parsed.Value("jobs")) : processors;
     const double timeout = parsed.Has("timeout") ? ParseTimeout(parsed.Value("timeout")) : 0;
 
+    EnginePreload preload(TPDF::DefaultLibraryName);  // while the package is read and checked
     const LoadedPackage package = LoadVerifiedPackage(PackageDirectory(parsed.Value("package")), true);
     const std::vector<BatchJob> jobs = PlanJobs(ReadCsvFile(valuesPath), package.UniqueRows);
     // Read once and checked on these very bytes: no row sees what an earlier row or anyone else writes.
@@ -218,6 +221,7 @@ int CommandBatch(const CommandArguments& args) {
         }
     };
     const auto started = std::filesystem::file_time_type::clock::now();
+    preload.Wait();  // before the guard and the workers: the engine is loaded before any of them starts
     // Made before the workers, so that they start with the signals blocked; destroyed after they ended.
     const InterruptGuard guard(
         [&](const std::string& why) {

@@ -10,6 +10,8 @@
 #include "cli/loaded_package.h"
 #include "cli/terminal_progress.h"
 #include "cli/unapplied_warnings.h"
+#include "pdflib/dynapdf.h"
+#include "pdflib/engine_preload.h"
 #include "run/rebrand_run.h"
 
 int CommandRebrand(const CommandArguments& args) {
@@ -30,6 +32,7 @@ int CommandRebrand(const CommandArguments& args) {
     for (const std::string& assignment : parsed.Values("set")) values.push_back(ParseAssignment(assignment));
     RequireDistinctKeys(values);
 
+    EnginePreload preload(TPDF::DefaultLibraryName);  // while the package is read and checked
     LoadedPackage package = LoadVerifiedPackage(PackageDirectory(parsed.Value("package")), true);
     if (const std::string problem = PackageFileProblem(output, package.Paths); !problem.empty())
         throw CommandFailure(problem);
@@ -47,6 +50,7 @@ int CommandRebrand(const CommandArguments& args) {
 
     const double timeout = parsed.Has("timeout") ? ParseTimeout(parsed.Value("timeout")) : 0;
     RunResult result;
+    preload.Wait();  // before the guard: every thread of the run starts with the signals blocked
     {
         const InterruptGuard guard(
             [](const std::string& why) {
