@@ -547,27 +547,41 @@ bool ContentEditor::RemoveCurrent(int32_t cutAtPiece) {
 }
 
 std::vector<double> ContentEditor::CurrentRecordKerningOf(std::u16string_view text) const {
+    constexpr char16_t kReplacementCharacter16 = 0xFFFD;
     const Impl& d = *impl_;
     if (!d.current || text.empty()) return {};
     const InterpretedContent& content = d.Content();
     const TextRecord& record = content.records[*d.current];
     if (!(record.stack.FontSize > 0)) return {};
-    // The record's characters, each with the displacement that follows it (em): 0 inside a piece, the next
-    // piece's advance at a piece's end.
+    // The record's characters as DecodeUtf16 reads them (an unpaired surrogate is U+FFFD), first on their
+    // own: most records do not show text.
+    auto isHigh = [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+    auto isLow = [](char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
     std::u16string characters;
+    for (size_t i = 0; i < static_cast<size_t>(record.stack.PieceCount); ++i) {
+        const std::u16string_view piece = content.PieceText(record, i);
+        for (size_t k = 0; k < piece.size(); ++k) {
+            if (isHigh(piece[k]) && k + 1 < piece.size() && isLow(piece[k + 1])) {
+                characters.append(piece.substr(k++, 2));
+            } else {
+                characters += isHigh(piece[k]) || isLow(piece[k]) ? kReplacementCharacter16 : piece[k];
+            }
+        }
+    }
+    const size_t at = characters.find(text);
+    if (at == std::u16string::npos) return {};
+    // Each with the displacement that follows it (em): 0 inside a piece, the next piece's advance at a
+    // piece's end.
     std::vector<double> after;
     for (size_t i = 0; i < static_cast<size_t>(record.stack.PieceCount); ++i) {
         const std::u16string_view piece = content.PieceText(record, i);
         if (piece.empty()) continue;
         if (!after.empty()) after.back() -= content.Piece(record, i).advance / record.stack.FontSize;
         for (const Utf16Character& c : DecodeUtf16(piece)) {
-            AppendUtf16(c.codePoint, characters);
             if (c.codePoint > 0xFFFF) after.push_back(0);  // one entry a code unit, read at the last one
             after.push_back(0);
         }
     }
-    const size_t at = characters.find(text);
-    if (at == std::u16string::npos) return {};
     std::vector<double> kerning;
     for (const Utf16Character& c : DecodeUtf16(text)) kerning.push_back(after[at + c.offset + c.length - 1]);
     if (!kerning.empty()) kerning.back() = 0;

@@ -147,39 +147,46 @@ class PairCounter {
         }
         shift_ = 0;
         while ((size_t{1} << shift_) < characters_.size() + 1) ++shift_;
-        slots_.assign(size_t{1} << (2 * shift_), -1);
-        sightings_.assign(keys_.size(), {});
+        slots_.assign(size_t{1} << (2 * shift_), 0);
+        sightings_.assign(keys_.size() + 1, {});
+        inside_.assign(keys_.size() + 1, 0);
         for (size_t k = 0; k < keys_.size(); ++k) {
             const uint8_t left = IndexOf(static_cast<char32_t>(keys_[k] >> 32));
             const uint8_t right = IndexOf(static_cast<char32_t>(keys_[k]));
-            slots_[size_t{left} << shift_ | right] = static_cast<int32_t>(k);
+            slots_[size_t{left} << shift_ | right] = static_cast<uint32_t>(k + 1);
         }
         return next;
     }
 
     // Adds the sightings of a record, in its order: between its pieces and inside them (0).
     void CountRecord(const InterpretedContent& content, const TextRecord& record) {
-        const int32_t* const slots = slots_.data();
+        const uint32_t* const slots = slots_.data();
+        int* const inside = inside_.data();
         const unsigned shift = shift_;
+        const size_t pieces = static_cast<size_t>(record.stack.PieceCount);
+        const double fontSize = record.stack.FontSize;
+        const double halfSpace = record.stack.SpaceWidth / 2.0;
         bool started = false;
         bool afterSpace = false;
         uint8_t previous = 0;
-        for (size_t i = 0; i < static_cast<size_t>(record.stack.PieceCount); ++i) {
+        for (size_t i = 0; i < pieces; ++i) {
             const std::u16string_view text = content.PieceText(record, i);
             if (text.empty()) continue;
             const char16_t* unit = text.data();
             const char16_t* const end = unit + text.size();
             uint8_t index = NextIndex(unit, end);
             if (started) {
-                const int32_t slot = slots[size_t{previous} << shift | index];
-                const double advance = content.Piece(record, i).advance;
-                if (slot >= 0 && SightedBetweenPieces(record, advance, afterSpace))
-                    Note(slot, -advance / record.stack.FontSize);
+                if (const uint32_t slot = slots[size_t{previous} << shift | index]; slot != 0) {
+                    const double advance = content.Piece(record, i).advance;
+                    if (std::fabs(advance) < halfSpace ||
+                        (afterSpace && AfterWordSpace(U' ', -advance / fontSize)))
+                        Note(slot, -advance / fontSize);
+                }
             }
             // Inside the piece: most of the work.
             while (unit != end) {
                 const uint8_t next = NextIndex(unit, end);
-                if (const int32_t slot = slots[size_t{index} << shift | next]; slot >= 0) Note(slot, 0);
+                ++inside[slots[size_t{index} << shift | next]];
                 index = next;
             }
             started = true;
@@ -197,14 +204,16 @@ class PairCounter {
             content.PieceText(first, static_cast<size_t>(first.stack.PieceCount) - 1);
         const std::u16string_view right = content.PieceText(second, 0);
         if (left.empty() || right.empty()) return;
-        const int32_t slot =
+        const uint32_t slot =
             slots_[size_t{IndexOf(LastCharacter(left))} << shift_ | IndexOf(FirstCharacter(right))];
-        if (slot < 0) return;
+        if (slot == 0) return;
         if (const std::optional<Sighting> gap = GapSighting(content, first, second)) Note(slot, gap->kern);
     }
 
     void Deliver(std::unordered_map<uint64_t, PairSightings>& tally) const {
-        for (size_t k = 0; k < keys_.size(); ++k) tally.emplace(keys_[k], sightings_[k]);
+        for (size_t k = 0; k < keys_.size(); ++k)
+            tally.emplace(keys_[k],
+                          PairSightings{sightings_[k + 1].sum, sightings_[k + 1].count + inside_[k + 1]});
     }
 
   private:
@@ -237,8 +246,8 @@ class PairCounter {
         characters_.clear();
         others_.clear();
     }
-    void Note(int32_t slot, double kern) {
-        PairSightings& sightings = sightings_[static_cast<size_t>(slot)];
+    void Note(uint32_t slot, double kern) {
+        PairSightings& sightings = sightings_[slot];
         sightings.sum += kern;
         ++sightings.count;
     }
@@ -248,9 +257,13 @@ class PairCounter {
     std::vector<char32_t> characters_;                  // by index - 1
     std::vector<uint64_t> keys_;
     unsigned shift_ = 0;
-    // By left index << shift_ | right index: the pair's place in keys_, or -1 (index 0 is of no pair).
-    std::vector<int32_t> slots_;
-    std::vector<PairSightings> sightings_;  // by place in keys_
+    // By left index << shift_ | right index: the pair's place in keys_ + 1, or 0 (index 0 is of no pair).
+    std::vector<uint32_t> slots_;
+    // By place in keys_ + 1 (0 takes what is no pair): the sightings between pieces and records, and the
+    // count of those inside pieces. Those are all 0, and adding 0 changes no sum (the sum, begun at +0,
+    // is never -0), so only their count is kept.
+    std::vector<PairSightings> sightings_;
+    std::vector<int> inside_;
 };
 
 // Counts the pairs of wanted that tally does not know yet among the records of font handle and, when

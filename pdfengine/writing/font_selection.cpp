@@ -51,7 +51,7 @@ std::vector<double> NewTextKerning(TextWriteState& state, std::u16string_view te
     }
     // Only those need the program or the face, and so a system font looked up.
     if (unseen.empty()) return kerning;
-    std::vector<double> shaped = ProgramKerningOf(*font.font, text);
+    std::vector<double> shaped = ProgramKerningOf(font.font, text);
     if (shaped.size() != characters.size()) {
         const FaceId face = ResolvedFace(state);
         const auto source = static_cast<FaceSource>(state.faceSource);

@@ -3,6 +3,7 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -102,49 +103,61 @@ hb_font_funcs_t* GlyphPlaneFuncs() {
     return funcs;
 }
 
-}  // namespace
+// The HarfBuzz font of a document font's embedded program, made once for all the texts shaped with it:
+// making it, and the tables HarfBuzz reads from it on first shaping, costs far more than shaping a value.
+// Kept with the kerning of each glyph sequence shaped so far (shaping gives the same result every time).
+struct ProgramFont {
+    std::weak_ptr<const DecodedFont> font;  // whose program it is (no other font ever shares its owner)
+    std::string bytes;                      // the program, for as long as HarfBuzz reads it
+    FontPtr program;                        // over bytes; null when HarfBuzz cannot read them
+    FontPtr glyphs;                         // the program's glyphs as code points of the glyph plane
+    unsigned unitsPerEm = 0;
+    std::map<std::vector<hb_codepoint_t>, std::vector<double>> shaped;
+};
 
-std::vector<double> ProgramKerningOf(const DecodedFont& font, std::u16string_view text) {
-    const ProgramKerning* program = font.Kerning();
-    if (program == nullptr || text.empty()) return {};
-    const std::vector<Utf16Character> characters = DecodeUtf16(text);
-    BufferPtr buffer(hb_buffer_create());
-    std::vector<DecodedGlyph> decoded;
-    for (size_t i = 0; i < characters.size(); ++i) {
-        uint32_t glyph = 0;  // .notdef, which kerns with nothing
-        decoded.clear();
-        if (const std::optional<std::string> bytes =
-                font.EncodeText(text.substr(characters[i].offset, characters[i].length))) {
-            font.Decode(*bytes, decoded);
-            if (decoded.size() == 1) {
-                const auto found = program->glyphOfCode.find(decoded[0].code);
-                if (found != program->glyphOfCode.end()) glyph = found->second;
-            }
-        }
-        hb_buffer_add(buffer.get(), kGlyphPlane + (glyph & 0xFFFF), static_cast<unsigned>(i));
-    }
-    hb_buffer_set_content_type(buffer.get(), HB_BUFFER_CONTENT_TYPE_UNICODE);
-    hb_buffer_set_direction(buffer.get(), HB_DIRECTION_LTR);
-    hb_buffer_set_script(buffer.get(), HB_SCRIPT_LATIN);
-    hb_buffer_set_language(buffer.get(), hb_language_get_default());
+// The fonts shaped with last, a few at a time, and a guard for them and their results.
+std::mutex programFontsMutex;
 
-    hb_blob_t* blob =
-        hb_blob_create_or_fail(program->program.data(), static_cast<unsigned>(program->program.size()),
-                               HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-    if (blob == nullptr) return {};
-    hb_face_t* face = hb_face_create(blob, 0);
-    hb_blob_destroy(blob);
-    const unsigned upem = hb_face_get_upem(face);
-    FontPtr programFont(hb_font_create(face));
-    hb_face_destroy(face);
-    if (upem == 0 || hb_face_get_glyph_count(hb_font_get_face(programFont.get())) == 0) return {};
-    hb_font_set_scale(programFont.get(), int(upem), int(upem));
-    FontPtr glyphFont(hb_font_create_sub_font(programFont.get()));
-    hb_font_set_funcs(glyphFont.get(), GlyphPlaneFuncs(), nullptr, nullptr);
-    return ShapedKerning(glyphFont.get(), buffer.get(), upem);
+bool SameOwner(const std::weak_ptr<const DecodedFont>& a, const std::shared_ptr<const DecodedFont>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
 }
 
-std::vector<double> KerningOf(FaceId face, std::u16string_view text) {
+std::shared_ptr<ProgramFont> ProgramFontOf(const std::shared_ptr<const DecodedFont>& font,
+                                           const std::string& bytes) {
+    constexpr size_t kMostFonts = 8;
+    static std::vector<std::shared_ptr<ProgramFont>> fonts;  // the one used last at the end
+    for (auto it = fonts.begin(); it != fonts.end(); ++it) {
+        if (!SameOwner((*it)->font, font)) continue;
+        std::rotate(it, it + 1, fonts.end());
+        return fonts.back();
+    }
+    auto made = std::make_shared<ProgramFont>();
+    made->font = font;
+    made->bytes = bytes;
+    hb_blob_t* blob = hb_blob_create_or_fail(made->bytes.data(), static_cast<unsigned>(made->bytes.size()),
+                                             HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    if (blob != nullptr) {
+        hb_face_t* face = hb_face_create(blob, 0);
+        hb_blob_destroy(blob);
+        const unsigned upem = hb_face_get_upem(face);
+        FontPtr programFont(hb_font_create(face));
+        hb_face_destroy(face);
+        if (upem != 0 && hb_face_get_glyph_count(hb_font_get_face(programFont.get())) != 0) {
+            hb_font_set_scale(programFont.get(), int(upem), int(upem));
+            made->glyphs.reset(hb_font_create_sub_font(programFont.get()));
+            hb_font_set_funcs(made->glyphs.get(), GlyphPlaneFuncs(), nullptr, nullptr);
+            // Shared by the threads that shape with it.
+            hb_font_make_immutable(made->glyphs.get());
+            made->program = std::move(programFont);
+            made->unitsPerEm = upem;
+        }
+    }
+    if (fonts.size() >= kMostFonts) fonts.erase(fonts.begin());
+    fonts.push_back(made);
+    return made;
+}
+
+std::vector<double> FaceKerningOf(FaceId face, std::u16string_view text) {
     const ShapingFont& shaping = ShapingFontOf(face);
     if (!shaping.font || text.empty()) return {};
     const std::vector<Utf16Character> characters = DecodeUtf16(text);
@@ -155,6 +168,69 @@ std::vector<double> KerningOf(FaceId face, std::u16string_view text) {
     hb_buffer_guess_segment_properties(buffer.get());
     if (hb_buffer_get_direction(buffer.get()) != HB_DIRECTION_LTR) return {};
     return ShapedKerning(shaping.font.get(), buffer.get(), shaping.unitsPerEm);
+}
+
+}  // namespace
+
+std::vector<double> ProgramKerningOf(const std::shared_ptr<const DecodedFont>& font,
+                                     std::u16string_view text) {
+    const ProgramKerning* program = font ? font->Kerning() : nullptr;
+    if (program == nullptr || text.empty()) return {};
+    const std::vector<Utf16Character> characters = DecodeUtf16(text);
+    std::vector<hb_codepoint_t> sequence;
+    std::vector<DecodedGlyph> decoded;
+    for (size_t i = 0; i < characters.size(); ++i) {
+        uint32_t glyph = 0;  // .notdef, which kerns with nothing
+        decoded.clear();
+        if (const std::optional<std::string> bytes =
+                font->EncodeText(text.substr(characters[i].offset, characters[i].length))) {
+            font->Decode(*bytes, decoded);
+            if (decoded.size() == 1) {
+                const auto found = program->glyphOfCode.find(decoded[0].code);
+                if (found != program->glyphOfCode.end()) glyph = found->second;
+            }
+        }
+        sequence.push_back(kGlyphPlane + (glyph & 0xFFFF));
+    }
+    std::shared_ptr<ProgramFont> shaping;
+    {
+        std::lock_guard lock(programFontsMutex);
+        shaping = ProgramFontOf(font, program->program);
+        if (!shaping->glyphs) return {};
+        if (const auto found = shaping->shaped.find(sequence); found != shaping->shaped.end())
+            return found->second;
+    }
+    BufferPtr buffer(hb_buffer_create());
+    for (size_t i = 0; i < sequence.size(); ++i)
+        hb_buffer_add(buffer.get(), sequence[i], static_cast<unsigned>(i));
+    hb_buffer_set_content_type(buffer.get(), HB_BUFFER_CONTENT_TYPE_UNICODE);
+    hb_buffer_set_direction(buffer.get(), HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer.get(), HB_SCRIPT_LATIN);
+    hb_buffer_set_language(buffer.get(), hb_language_get_default());
+    std::vector<double> kerning = ShapedKerning(shaping->glyphs.get(), buffer.get(), shaping->unitsPerEm);
+    constexpr size_t kMostSequences = 4096;
+    std::lock_guard lock(programFontsMutex);
+    if (shaping->shaped.size() >= kMostSequences) shaping->shaped.clear();
+    shaping->shaped.emplace(std::move(sequence), kerning);
+    return kerning;
+}
+
+std::vector<double> KerningOf(FaceId face, std::u16string_view text) {
+    // The same values are written on page after page: each text is shaped once (shaping gives the same
+    // result every time). Bounded: when full, the texts shaped so far are let go.
+    constexpr size_t kMostTexts = 4096;
+    static std::mutex mutex;
+    static std::map<std::pair<FaceId, std::u16string>, std::vector<double>> shaped;
+    std::pair<FaceId, std::u16string> key(face, text);
+    {
+        std::lock_guard lock(mutex);
+        if (const auto found = shaped.find(key); found != shaped.end()) return found->second;
+    }
+    std::vector<double> kerning = FaceKerningOf(face, text);
+    std::lock_guard lock(mutex);
+    if (shaped.size() >= kMostTexts) shaped.clear();
+    shaped.emplace(std::move(key), kerning);
+    return kerning;
 }
 
 }  // namespace pdfengine

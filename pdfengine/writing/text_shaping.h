@@ -3,6 +3,7 @@
 // producers that kern (office suites, browsers, TeX) space them.
 #pragma once
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,8 @@ std::vector<double> KerningOf(FaceId face, std::u16string_view text);
 // the program's own kerning between the glyphs font draws the characters with. Empty when the font has no
 // such program or the program cannot be shaped; a character the font has no single glyph for is kerned
 // against nothing.
-std::vector<double> ProgramKerningOf(const DecodedFont& font, std::u16string_view text);
+// Thread-safe.
+std::vector<double> ProgramKerningOf(const std::shared_ptr<const DecodedFont>& font,
+                                     std::u16string_view text);
 
 }  // namespace pdfengine

@@ -77,7 +77,7 @@ TEST(ProgramKerning, TheProgramKernsAsTheInstalledDesign) {
     ASSERT_TRUE(installed);
     for (const std::u16string text : {u"AVA", u"Your Way", u"Every Visit", u"AV\u0416A"}) {
         SCOPED_TRACE(std::string(text.begin(), text.end()));
-        const std::vector<double> program = pdfengine::ProgramKerningOf(*font, text);
+        const std::vector<double> program = pdfengine::ProgramKerningOf(font, text);
         const std::vector<double> face = pdfengine::KerningOf(*installed, text);
         ASSERT_EQ(program.size(), text.size());
         ASSERT_EQ(face.size(), text.size());
@@ -89,7 +89,7 @@ TEST(ProgramKerning, TheProgramKernsAsTheInstalledDesign) {
             }
         }
     }
-    EXPECT_NEAR(pdfengine::ProgramKerningOf(*font, u"AVA")[0], -152.0 / 2048, 1e-9);
+    EXPECT_NEAR(pdfengine::ProgramKerningOf(font, u"AVA")[0], -152.0 / 2048, 1e-9);
 }
 
 // With no system face to stand in for the font (nothing installed of its design), new text drawn with the
