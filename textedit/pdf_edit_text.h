@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dynapdf/pdf_records.h"
@@ -18,6 +20,7 @@
 #include "textedit/line_fit.h"
 #include "textedit/record_lists.h"
 #include "textedit/template_walk.h"
+#include "textedit/value_styles.h"
 
 class CPDFEditText {
   public:
@@ -97,14 +100,44 @@ class CPDFEditText {
     bool ReadRecord();
     void RemoveRecordText();
 
+    // What a pass that reads a content ahead (the fit's measuring, the collection of styles) changes, so
+    // that the replacement can start the content again as it was.
+    struct ReplaceCursor {
+        Matrix Out{}, Cur{}, Last{}, Shift{};
+        double LastX = 0.0, LastY = 0.0;
+        int32_t Angle = 0, RecordNo = 0, SearchPos = 0, CurrentLine = -1;
+        bool HaveMore = false;
+    };
+    ReplaceCursor SaveCursor() const;
+    // Restores cursor and makes the content deliver its records again from the first.
+    void RestartContent(const ReplaceCursor& cursor);
+
+    // Values over text of several styles (pdf_edit_text_styles.cpp).
+    void PlanValueStyles(int32_t firstMatch);
+    void BeginMatchText(int32_t index, int32_t searchPos);
+    // SearchPos moves past a character of the search text that a character of the record matched, or
+    // that a gap stood for (a space).
+    void ConsumeSearchCharacter() {
+        if (CollectingStyles) NoteConsumedStyle(false);
+        ++SearchPos;
+    }
+    void ConsumeGapCharacter() {
+        if (CollectingStyles) NoteConsumedStyle(true);
+        ++SearchPos;
+    }
+    void NoteConsumedStyle(bool gap);
+    void FinishCollectedMatch();
+    void WriteValue(Matrix& m, int32_t matchIndex, const FitFactors* fit);
+
     // The fit of long values (pdf_edit_text_fit.cpp).
     void PlanLineFits(int32_t firstMatch);
     void NoteSpan(bool delivered);
     void NoteWrite(const Matrix& end);
-    void WriteNewText(Matrix& m);
+    void WriteNewText(Matrix& m, int32_t matchIndex);
 
     // Writing (pdf_edit_text_write.cpp).
     void WriteText(Matrix& m, const uint16_t* text, int32_t count, const FitFactors* fit = nullptr);
+    double MeasureText(const uint16_t* text, int32_t count);
     void SelectFont();
 
     int32_t Angle = 0;
@@ -158,4 +191,14 @@ class CPDFEditText {
     std::vector<RewrittenLine> Lines;
     std::vector<FitFactors> LineFits;
     int32_t CurrentLine = -1;
+
+    // The styles of values: before the matches of a content are rewritten, a pass that removes and draws
+    // nothing walks them as the rewrite does, noting which record's style drew each matched character
+    // (CollectingStyles). A match whose characters were drawn in more than one style keeps them in
+    // ValueStyles (by match index, one per code unit of the search text); its new value is written in runs
+    // of those styles (StyleRunsFor). Every other value is one write, as before.
+    bool CollectingStyles = false;
+    std::unordered_map<int32_t, std::vector<TextStyle>> ValueStyles;
+    int32_t CollectedMatch = -1;  // the match whose characters are being noted; -1: none
+    std::vector<std::optional<TextStyle>> CollectedStyles;
 };

@@ -7,35 +7,16 @@
 #include <cmath>
 
 #include "platform/app_error.h"
+#include "textedit/flag_scope.h"
 #include "textedit/matrix.h"
 #include "textedit/pdf_edit_text.h"
-
-namespace {
-
-// Ends measuring however the measuring pass is left, so that an error inside it does not leave the engine
-// measuring instead of drawing.
-class MeasuringScope {
-  public:
-    explicit MeasuringScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~MeasuringScope() { flag_ = false; }
-    MeasuringScope(const MeasuringScope&) = delete;
-    MeasuringScope& operator=(const MeasuringScope&) = delete;
-
-  private:
-    bool& flag_;
-};
-
-}  // namespace
 
 // The content of match firstMatch has just been made the one being edited and its reading starts from the
 // first record. Measures the lines of all its matches, works out their factors into LineFits, and leaves
 // the engine as it was, reading again from the first record.
 void CPDFEditText::PlanLineFits(int32_t firstMatch) {
     const int32_t content = Matches.Get(firstMatch).Template;
-    const Matrix outMatrix = OutMatrix, curMatrix = CurMatrix, lastMatrix = LastMatrix, shift = Shift;
-    const double lastX = LastX, lastY = LastY;
-    const int32_t angle = Angle, recordNo = RecordNo, searchPos = SearchPos;
-    const bool haveMore = HaveMore;
+    const ReplaceCursor cursor = SaveCursor();
 
     Spans.clear();
     Lines.clear();
@@ -43,7 +24,7 @@ void CPDFEditText::PlanLineFits(int32_t firstMatch) {
     LastSpan = -1;
     CurrentLine = -1;
     {
-        MeasuringScope measuring(Measuring);
+        FlagScope measuring(Measuring);
         int32_t i = firstMatch;
         while (i < Matches.Count && Matches.Get(i).Template == content) i = RewriteLine(i);
         // The rest of the content: its text bounds the room of every line.
@@ -65,18 +46,8 @@ void CPDFEditText::PlanLineFits(int32_t firstMatch) {
         LineFits.push_back(factors);
     }
 
-    OutMatrix = outMatrix;
-    CurMatrix = curMatrix;
-    LastMatrix = lastMatrix;
-    Shift = shift;
-    LastX = lastX;
-    LastY = lastY;
-    Angle = angle;
-    RecordNo = recordNo;
-    SearchPos = searchPos;
-    HaveMore = haveMore;
+    RestartContent(cursor);
     CurrentLine = -1;
-    if (!PDF.InitStack(Stack)) throw AppError("-1");
 }
 
 // Notes where the record just read lies (nothing when none was delivered: the stack then still holds the
@@ -105,11 +76,12 @@ void CPDFEditText::NoteWrite(const Matrix& end) {
     Lines[CurrentLine].EndY = end.y;
 }
 
-// Writes the new text at m. With the fit on: while measuring, notes where the line's values start and how
-// wide they are; when drawing, applies the line's factors.
-void CPDFEditText::WriteNewText(Matrix& m) {
+// Writes the new text of match matchIndex at m. With the fit on: while measuring, notes where the line's
+// values start and how wide they are; when drawing, applies the line's factors.
+void CPDFEditText::WriteNewText(Matrix& m, int32_t matchIndex) {
+    if (CollectingStyles) return;
     if (!FitLongValues || CurrentLine < 0) {
-        WriteText(m, NewText, NewLength);
+        WriteValue(m, matchIndex, nullptr);
         return;
     }
     if (Measuring) {
@@ -120,11 +92,11 @@ void CPDFEditText::WriteNewText(Matrix& m) {
             Lines[CurrentLine].HasFrame = true;
         }
         const double startX = m.x, startY = m.y;
-        WriteText(m, NewText, NewLength);
+        WriteValue(m, matchIndex, nullptr);
         Lines[CurrentLine].NewWidth += Distance(startX, startY, m.x, m.y);
         return;
     }
     const bool fitted =
         CurrentLine < static_cast<int32_t>(LineFits.size()) && LineFits[CurrentLine].Width() < 1.0;
-    WriteText(m, NewText, NewLength, fitted ? &LineFits[CurrentLine] : nullptr);
+    WriteValue(m, matchIndex, fitted ? &LineFits[CurrentLine] : nullptr);
 }

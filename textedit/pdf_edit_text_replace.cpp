@@ -44,6 +44,9 @@ void CPDFEditText::ReplacePattern(const std::u16string& newText) {
     FittedLines.clear();
     Measuring = false;
     CurrentLine = -1;
+    ValueStyles.clear();
+    CollectingStyles = false;
+    CollectedMatch = -1;
 
     int32_t i = 0;
     while (i < Matches.Count) {
@@ -58,6 +61,7 @@ void CPDFEditText::ReplacePattern(const std::u16string& newText) {
             RecordNo = 0;
             content = m.Template;
         }
+        if (contentStarts) PlanValueStyles(i);
         if (contentStarts && FitLongValues) PlanLineFits(i);
         i = RewriteLine(i);
     }
@@ -157,18 +161,18 @@ int32_t CPDFEditText::WriteMatchPiece(Matrix& m, int32_t index, int32_t lastInde
     int32_t pos = 0;
     if (match.CharIndex < 0) {
         // The match begins with a space that a gap stood for.
-        SearchPos = 1;
+        BeginMatchText(index, 1);
         pos = SkipMatched(piece.Text, piece.Length);
-        if (NewLength > 0) WriteNewText(m);
+        if (NewLength > 0) WriteNewText(m, index);
     } else if (match.CharIndex == 0) {
-        SearchPos = 0;
+        BeginMatchText(index, 0);
         pos = SkipMatched(piece.Text, piece.Length);
-        if (NewLength > 0) WriteNewText(m);
+        if (NewLength > 0) WriteNewText(m, index);
     } else {
         // Characters still owed to the previous match (begun in an earlier record) lie in front of this one.
         WriteSkippingOwed(m, piece, 0, match.CharIndex);
-        SearchPos = 0;
-        if (NewLength > 0) WriteNewText(m);
+        BeginMatchText(index, 0);
+        if (NewLength > 0) WriteNewText(m, index);
         pos = match.CharIndex + SkipMatched(piece.Text + match.CharIndex, piece.Length - match.CharIndex);
     }
 
@@ -176,8 +180,8 @@ int32_t CPDFEditText::WriteMatchPiece(Matrix& m, int32_t index, int32_t lastInde
     while (next <= lastIndex && Matches.Get(next).PieceIndex == pieceNo && Matches.Get(next).CharIndex >= 0) {
         const int32_t start = std::clamp(Matches.Get(next).CharIndex, pos, piece.Length);
         WriteSkippingOwed(m, piece, pos, start);
-        SearchPos = 0;
-        if (NewLength > 0) WriteNewText(m);
+        BeginMatchText(next, 0);
+        if (NewLength > 0) WriteNewText(m, next);
         pos = start + SkipMatched(piece.Text + start, piece.Length - start);
         ++next;
     }
@@ -323,7 +327,7 @@ int32_t CPDFEditText::SkipMatched(const uint16_t* text, int32_t count) {
     int32_t s = 0;
     while (s < count && SearchText[SearchPos] != 0 &&
            MatchesSearchCharacter(text[s], SearchText[SearchPos])) {
-        ++SearchPos;
+        ConsumeSearchCharacter();
         ++s;
     }
     return s;
@@ -344,7 +348,7 @@ bool CPDFEditText::AdvanceBelongsToMatch(const TPDFPiece& piece) const {
 
 void CPDFEditText::ApplyAdvance(Matrix& m, float halfSpace, const TPDFPiece& piece) {
     if (piece.Advance < halfSpace && SearchText[SearchPos] == Space) {
-        ++SearchPos;  // the gap stood for a matched space
+        ConsumeGapCharacter();  // the gap stood for a matched space
     } else if (!AdvanceBelongsToMatch(piece)) {
         AdvanceMatrix(m, -piece.Advance);
     }
@@ -352,7 +356,7 @@ void CPDFEditText::ApplyAdvance(Matrix& m, float halfSpace, const TPDFPiece& pie
 
 void CPDFEditText::ApplyAdvanceWrap(Matrix& m, float halfSpace, const TPDFPiece& piece) {
     if (piece.Advance < halfSpace && SearchText[SearchPos] == Space) {
-        ++SearchPos;
+        ConsumeGapCharacter();
         if (SearchText[SearchPos] == 0) SearchPos = 0;
     } else if (!AdvanceBelongsToMatch(piece)) {
         AdvanceMatrix(m, -piece.Advance);
@@ -361,7 +365,7 @@ void CPDFEditText::ApplyAdvanceWrap(Matrix& m, float halfSpace, const TPDFPiece&
 
 void CPDFEditText::ApplyGap(Matrix& m, double gap, double threshold) {
     if (gap > threshold && SearchText[SearchPos] == Space) {
-        ++SearchPos;
+        ConsumeGapCharacter();
         return;
     }
     // A gap inside the matched text (the producer's kerning between two of its records) went with the old
@@ -374,7 +378,7 @@ void CPDFEditText::ApplyGap(Matrix& m, double gap, double threshold) {
 
 void CPDFEditText::ConsumeGapSpace(double x, double y, double threshold) {
     const double gap = Angle == 0 ? x - LastX : Distance(LastX, LastY, x, y);
-    if (gap > threshold && SearchText[SearchPos] == Space) ++SearchPos;
+    if (gap > threshold && SearchText[SearchPos] == Space) ConsumeGapCharacter();
 }
 
 // A match that begins in the text of its record's first piece starts after that piece's advance: a TJ that
@@ -417,6 +421,7 @@ bool CPDFEditText::ReadRecord() {
 // Removes the text of the record just read (from CutAtPiece on); while measuring, only notes that the line
 // being rewritten moves it.
 void CPDFEditText::RemoveRecordText() {
+    if (CollectingStyles) return;
     if (!Measuring) {
         PDF.ReplacePageTextA("", Stack);
     } else if (LastSpan >= 0) {

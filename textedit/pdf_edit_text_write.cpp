@@ -22,8 +22,9 @@ constexpr int32_t SelectionCodePage = 39;
 
 // Draws count code units at m and moves m to the end of what was drawn. A fitted value (fit set) is drawn
 // condensed and smaller on the same baseline, and m moves by its narrower width. While the fit measures, the
-// text is only measured.
+// text is only measured; while styles are collected, nothing is done.
 void CPDFEditText::WriteText(Matrix& m, const uint16_t* text, int32_t count, const FitFactors* fit) {
+    if (CollectingStyles) return;
     SelectFont();
     const auto* units = reinterpret_cast<const char16_t*>(text);
     if (Measuring) {
@@ -45,6 +46,13 @@ void CPDFEditText::WriteText(Matrix& m, const uint16_t* text, int32_t count, con
     }
     PDF.WriteTextMatrixExW(FittedMatrix(m, *fit), units, count);
     AdvanceMatrix(m, PDF.GetTextWidthExW(units, count) * fit->Width());
+}
+
+// The width of count code units drawn in the record's font and size, as WriteText moves by it.
+double CPDFEditText::MeasureText(const uint16_t* text, int32_t count) {
+    SelectFont();
+    PDF.ChangeFontSize(Stack.FontSize);
+    return PDF.GetTextWidthExW(reinterpret_cast<const char16_t*>(text), count);
 }
 
 // Makes a system font like the record's font the active one; the selection is cached per font handle.
