@@ -75,19 +75,25 @@ void ReportFits(const TFormat& record, const CPDFEditText& engine, const RunSett
     }
 }
 
-// "drew "VALUE" on page P with FONTS (how they were found)" for a value the engine wrote.
-void ReportFonts(const TFormat& record, TPDF& pdf, const RunSettings& settings) {
+// "drew "VALUE" on page P with FONTS (how they were found)" for a value the engine wrote; for a value drawn
+// in parts of different styles, one line per part: "drew "VALUE" on page P: "PART" with FONTS (how)".
+void ReportFonts(const TFormat& record, TPDF& pdf, const CPDFEditText& engine, const RunSettings& settings) {
     if (!settings.Verbose) return;
     const std::u16string value = AnsiToUtf16(record.Value);
     if (value.empty()) return;
-    std::string fonts;
-    const int32_t source = pdf.GetTextFont(value.data(), static_cast<int32_t>(value.size()), fonts);
     static const char* const kHow[] = {"the document's font", "the same font installed", "its design twin",
                                        "the installed font preferred for the name",
                                        "a font of the same class"};
-    if (source < 0 || source > 4) return;
-    settings.Verbose("drew \"" + record.Value + "\" on page " + record.Page + " with " + fonts + " (" +
-                     kHow[source] + ")");
+    auto report = [&](const std::u16string& text, const std::string& what) {
+        std::string fonts;
+        const int32_t source = pdf.GetTextFont(text.data(), static_cast<int32_t>(text.size()), fonts);
+        if (source < 0 || source > 4) return false;
+        settings.Verbose("drew \"" + record.Value + "\" on page " + record.Page + what + " with " + fonts +
+                         " (" + kHow[source] + ")");
+        return true;
+    };
+    if (report(value, "")) return;
+    for (const std::u16string& part : engine.StyledParts) report(part, ": \"" + Utf16ToAnsi(part) + "\"");
 }
 
 // Applies one record on its page. Returns why it changed nothing, or an empty text when it was applied.
@@ -107,7 +113,7 @@ std::string ApplyRecord(const TFormat& record, TPDF& pdf, CPDFEditText& engine, 
         } else if (found > 0) {
             engine.ReplacePattern(AnsiToUtf16(record.Value));
             ReportFits(record, engine, settings);
-            ReportFonts(record, pdf, settings);
+            ReportFonts(record, pdf, engine, settings);
         } else {
             notApplied = "the text is not on its page";
         }

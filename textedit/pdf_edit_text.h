@@ -52,6 +52,9 @@ class CPDFEditText {
         double Overrun = 0.0;  // how far it still passes its room after the fit (0: it ends inside)
     };
     std::vector<FittedLine> FittedLines;
+    // The parts the last ReplacePattern drew its new text in where the text it replaced was drawn in several
+    // styles (a red word inside a black sentence), each part once; empty when every value was one write.
+    std::vector<std::u16string> StyledParts;
     // Whether the last FindPattern searched all the text of the page and its templates. When a content
     // could not be read whole, or templates nest deeper than MaxTemplateDepth, its matches are only those
     // of the part it saw: replacing them could draw the new text over text of the unseen part.

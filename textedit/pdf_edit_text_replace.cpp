@@ -45,6 +45,7 @@ void CPDFEditText::ReplacePattern(const std::u16string& newText) {
     Measuring = false;
     CurrentLine = -1;
     ValueStyles.clear();
+    StyledParts.clear();
     CollectingStyles = false;
     CollectedMatch = -1;
 

@@ -4,6 +4,7 @@
 // pass ahead of it walks the content's matches the same way, removing and drawing nothing, and notes the
 // style of each matched character. The value is then drawn in runs that keep those styles (StyleRunsFor),
 // each run following the one before it as consecutive writes do.
+#include <algorithm>
 #include <string>
 
 #include "platform/app_error.h"
@@ -128,6 +129,14 @@ void CPDFEditText::WriteValue(Matrix& m, int32_t matchIndex, const FitFactors* f
     for (const StyledRun& run : runs) {
         oneFace = oneFace && run.Style.FontHandle == runs[0].Style.FontHandle &&
                   run.Style.FontSize == runs[0].Style.FontSize;
+    }
+    if (!Measuring) {
+        for (const StyledRun& run : runs) {
+            const std::u16string part(
+                newText.substr(static_cast<size_t>(run.Start), static_cast<size_t>(run.Length)));
+            if (std::find(StyledParts.begin(), StyledParts.end(), part) == StyledParts.end())
+                StyledParts.push_back(part);
+        }
     }
     const double widthFactor = fit != nullptr ? fit->Width() : 1.0;
     try {

@@ -80,6 +80,27 @@ GrayImage RenderPage(const std::string& pdf, int page, int dpi) {
     return image;
 }
 
+RgbImage RenderPageRgb(const std::string& pdf, int page, int dpi) {
+    std::vector<std::string> args = {"/usr/bin/pdftoppm", "-q", "-r", std::to_string(dpi), "-singlefile"};
+    const auto range = PageRange(page);
+    args.insert(args.end(), range.begin(), range.end());
+    args.push_back(pdf);
+    const std::string ppm = Run(args);  // binary PPM on stdout: "P6 width height 255" and the pixels
+
+    std::istringstream header(ppm);
+    std::string magic;
+    int maxValue = 0;
+    RgbImage image;
+    header >> magic >> image.Width >> image.Height >> maxValue;
+    if (magic != "P6" || maxValue != 255 || image.Width <= 0 || image.Height <= 0)
+        throw std::runtime_error("pdftoppm gave no 8-bit colour image of " + pdf);
+    const size_t start = static_cast<size_t>(header.tellg()) + 1;
+    const size_t size = static_cast<size_t>(image.Width) * image.Height * 3;
+    if (ppm.size() < start + size) throw std::runtime_error("pdftoppm gave a short image of " + pdf);
+    image.Pixels.assign(ppm.begin() + start, ppm.begin() + start + size);
+    return image;
+}
+
 std::vector<Word> PageWords(const std::string& pdf, int page) {
     const std::string html = Run(PdftotextArgs("-bbox", pdf, page));
     static const std::regex word("<word " + kBoxPattern + ">([^<]*)</word>");

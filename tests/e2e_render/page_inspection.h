@@ -15,6 +15,13 @@ struct GrayImage {
     int At(int x, int y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
 };
 
+struct RgbImage {
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint8_t> Pixels;  // row by row, three bytes (red, green, blue) a pixel
+    const std::uint8_t* At(int x, int y) const { return &Pixels[(static_cast<size_t>(y) * Width + x) * 3]; }
+};
+
 struct Box {
     double XMin = 0, YMin = 0, XMax = 0, YMax = 0;
 };
@@ -31,6 +38,9 @@ struct Line {
 
 // The page rendered in grey at the given resolution (pixels per inch).
 GrayImage RenderPage(const std::string& pdf, int page, int dpi);
+
+// The same in colour.
+RgbImage RenderPageRgb(const std::string& pdf, int page, int dpi);
 
 // Every word of the page, as pdftotext -bbox lists them.
 std::vector<Word> PageWords(const std::string& pdf, int page);

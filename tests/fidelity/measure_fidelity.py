@@ -55,28 +55,24 @@ KEPT_BETWEEN = "a word between two values on a line an earlier variable rewrote 
 # "WAVE Tidewater" then, at a position of its own further along the line, "Priya Raman": the longer value for
 # WAVE pushes "Tidewater"'s value into the one standing there.
 PUSHED_OVER = "the rest of a line pushed by a longer value runs over text placed further along it"
-# A tagged text that crosses a colour change ("Look for the Limited Edition badge" around the red words) is
-# found once the words inside it were rewritten in their place, and its value is drawn in one colour, that of
-# the record it begins in.
-COLOUR_SPAN = "a value is drawn in the colour of the record its tagged text begins in"
 EXPECTED = {
     "cairo-links-damaged.pdf": (set(ALL), {}),
     "cairo-type0.pdf": (set(ALL), {}),
-    "chromium-letter.pdf": (set(ALL) - {"identity"}, {"identity": COLOUR_SPAN}),
+    "chromium-letter.pdf": (set(ALL), {}),
     "ghostscript-type3.pdf": (set(ALL), {}),
     "groff-letter.pdf": (set(ALL), {}),
     "latex-cm-ot1.pdf": (set(ALL), {}),
     "latex-hyperref.pdf": (set(ALL) - {"overprint"}, {"overprint": KEPT_BETWEEN}),
-    "latex-lmodern.pdf": (set(ALL) - {"identity"}, {"identity": COLOUR_SPAN}),
+    "latex-lmodern.pdf": (set(ALL), {}),
     "latex-times.pdf": (set(ALL), {}),
     "latex-type3-base14.pdf": (set(ALL), {}),
-    "matplotlib-letter.pdf": (set(ALL) - {"identity"}, {"identity": COLOUR_SPAN}),
+    "matplotlib-letter.pdf": (set(ALL), {}),
     "qpdf-encrypted.pdf": (set(ALL), {}),
     "qpdf-multistream.pdf": (set(ALL) - {"overprint"}, {"overprint": PUSHED_OVER}),
     "qpdf-overlay.pdf": (set(ALL), {}),
     "reportlab-forms.pdf": (set(ALL), {}),
     "wkhtmltopdf-letter.pdf": (set(ALL), {}),
-    "writer-carlito.pdf": (set(ALL) - {"identity"}, {"identity": COLOUR_SPAN}),
+    "writer-carlito.pdf": (set(ALL), {}),
     "writer-footer.pdf": (set(ALL), {}),
     "writer-unicode.pdf": (set(ALL), {}),
 }
