@@ -63,6 +63,10 @@ void CPDFEditText::Take(int32_t pieceIndex, int32_t charIndex) {
         MatchRecord = RecordNo;
         MatchPiece = pieceIndex;
         MatchChar = charIndex;
+        MatchStyle = StyleOf(Stack);
+        MatchSeveralStyles = false;
+    } else if (!MatchSeveralStyles && !(StyleOf(Stack) == MatchStyle)) {
+        MatchSeveralStyles = true;
     }
     ++SearchPos;
     if (SearchText[SearchPos] == 0) RecordMatch(MatchPiece, MatchChar);
@@ -87,7 +91,7 @@ void CPDFEditText::RunBreak() {
 }
 
 void CPDFEditText::RecordMatch(int32_t pieceIndex, int32_t charIndex) {
-    Matches.Add(TemplHandle, MatchRecord, RecordNo, pieceIndex, charIndex, NewRun);
+    Matches.Add(TemplHandle, MatchRecord, RecordNo, pieceIndex, charIndex, NewRun, MatchSeveralStyles);
     MatchPiece = -1;
     MatchChar = -1;
     NewRun = false;

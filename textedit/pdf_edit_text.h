@@ -146,6 +146,9 @@ class CPDFEditText {
     int32_t Angle = 0;
     int32_t TemplHandle = 0;
     int32_t MatchRecord = -1;
+    // The style of the first character of the match being read, and whether a later one differs from it.
+    TextStyle MatchStyle{};
+    bool MatchSeveralStyles = false;
     bool HaveMore = false;
     int32_t MatchPiece = 0;
     int32_t ActiveFont = 0;

@@ -32,22 +32,22 @@ void CPDFEditText::RestartContent(const ReplaceCursor& cursor) {
 }
 
 // The content of match firstMatch has just been made the one being edited and its reading starts from the
-// first record. Only a match that spans records can meet more than one style (a record has one), so a
-// content without such a match is not read ahead.
+// first record. The search notes the matches whose characters it found in records of different styles; a
+// content without one is not read ahead.
 void CPDFEditText::PlanValueStyles(int32_t firstMatch) {
     const int32_t content = Matches.Get(firstMatch).Template;
-    int32_t lastSpanning = -1;
+    int32_t lastStyled = -1;
     for (int32_t i = firstMatch; i < Matches.Count && Matches.Get(i).Template == content; ++i) {
-        if (Matches.Get(i).LastRecord > Matches.Get(i).FirstRecord) lastSpanning = i;
+        if (Matches.Get(i).SeveralStyles) lastStyled = i;
     }
-    if (lastSpanning < 0) return;
+    if (lastStyled < 0) return;
 
     const ReplaceCursor cursor = SaveCursor();
     {
         FlagScope collecting(CollectingStyles);
         CollectedMatch = -1;
         int32_t i = firstMatch;
-        while (i <= lastSpanning) i = RewriteLine(i);
+        while (i <= lastStyled) i = RewriteLine(i);
         FinishCollectedMatch();
     }
     RestartContent(cursor);

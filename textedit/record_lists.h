@@ -15,6 +15,7 @@ struct TextMatch {
     int32_t PieceIndex;   // piece of the first record in which it begins; -1: begins at the gap before it
     int32_t CharIndex;  // first matched character in that piece; -1: begins with a gap that stood for a space
     bool FirstInRun;    // no earlier match was recorded in the same run
+    bool SeveralStyles;  // its characters come from records drawn in different styles (TextStyle)
 };
 
 template <typename T>
@@ -64,7 +65,7 @@ class CIntList : public CGrowableList<int32_t> {
 class CRecordList : public CGrowableList<TextMatch> {
   public:
     void Add(int32_t templ, int32_t firstRecord, int32_t lastRecord, int32_t pieceIndex, int32_t charIndex,
-             bool firstInRun) {
-        Append(TextMatch{templ, firstRecord, lastRecord, pieceIndex, charIndex, firstInRun});
+             bool firstInRun, bool severalStyles = false) {
+        Append(TextMatch{templ, firstRecord, lastRecord, pieceIndex, charIndex, firstInRun, severalStyles});
     }
 };

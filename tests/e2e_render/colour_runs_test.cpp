@@ -42,19 +42,22 @@ Ink InkOf(const RgbImage& image, const Box& box) {
     return ink;
 }
 
-// "/F1" Helvetica black, "/F2" Helvetica-Bold red in the middle of the sentence.
+// "/F1" Helvetica black, "/F2" Helvetica-Bold red in the middle of the sentence; the red words are underlined
+// (a red rule from x 106.708, 86.676 wide, the width of "Limited Edition") and a link lies over them.
 std::string HandWrittenPdf() {
     const std::string content =
         "BT /F1 12 Tf 40 700 Td 0 g (Look for the ) Tj 1 0 0 rg /F2 12 Tf (Limited Edition) Tj 0 g /F1 12 Tf "
-        "( badge on every order.) Tj ET\n";
+        "( badge on every order.) Tj ET\n1 0 0 rg 106.708 698 86.676 0.8 re f\n";
     const std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 750] /Contents 4 0 R /Resources << /Font << /F1 5 0 "
-        "R /F2 6 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 750] /Contents 4 0 R /Annots [7 0 R] /Resources << "
+        "/Font << /F1 5 0 R /F2 6 0 R >> >> >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Annot /Subtype /Link /Rect [106.708 697 193.384 710] /Border [0 0 0] /A << /S /URI /URI "
+        "(http://example.com/) >> >>",
     };
     std::string pdf = "%PDF-1.4\n";
     std::vector<size_t> offsets;
@@ -144,8 +147,9 @@ INSTANTIATE_TEST_SUITE_P(Producers, ColourRunsTest,
                          });
 
 // The red words of the hand-written page are bold: the new words in red are drawn with the bold font of
-// their record, the words around them with the regular one (the content's operators, read with qpdf).
-TEST(ColourRunsFontTest, EachRunIsDrawnWithTheFontAndColourOfItsRecord) {
+// their record, the words around them with the regular one (the content's operators, read with qpdf); the
+// underline and the link under the red words take the extent of the new red words (pdftotext -bbox).
+TEST(ColourRunsFontTest, EachRunIsDrawnWithTheFontAndColourOfItsRecordAndTheUnderlineFollowsIt) {
     const fs::path dir =
         fs::temp_directory_path() / ("velmora_e2e_colour_font_" + std::to_string(::getpid()));
     fs::remove_all(dir);
@@ -180,6 +184,25 @@ TEST(ColourRunsFontTest, EachRunIsDrawnWithTheFontAndColourOfItsRecord) {
     const std::string after = textObjectOf("( badge)");
     EXPECT_NE(after.find("0 g"), std::string::npos) << after;
     EXPECT_NE(after.find("/F1 "), std::string::npos) << after;
+
+    double first = 0, last = 0;
+    for (const Word& word : PageWords(output, 1)) {
+        if (word.Text == "Rare") first = word.Bounds.XMin;
+        if (word.Text == "Print") last = word.Bounds.XMax;
+    }
+    ASSERT_GT(last, first);
+    double ruleX = 0, ruleY = 0, ruleWidth = 0;
+    const size_t rule = text.rfind("\n", text.find(" re f"));
+    ASSERT_EQ(std::sscanf(text.c_str() + rule, " 1 0 0 rg %lf %lf %lf", &ruleX, &ruleY, &ruleWidth), 3);
+    EXPECT_NEAR(ruleX, first, 0.5);
+    EXPECT_NEAR(ruleX + ruleWidth, last, 0.5);
+    double rect[4] = {};
+    const size_t at = text.find("/Rect [");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(std::sscanf(text.c_str() + at + 7, "%lf %lf %lf %lf", &rect[0], &rect[1], &rect[2], &rect[3]),
+              4);
+    EXPECT_NEAR(rect[0], first, 0.5);
+    EXPECT_NEAR(rect[2], last, 0.5);
     fs::remove_all(dir);
 }
 
