@@ -105,14 +105,15 @@ hb_font_funcs_t* GlyphPlaneFuncs() {
 
 // The HarfBuzz font of a document font's embedded program, made once for all the texts shaped with it:
 // making it, and the tables HarfBuzz reads from it on first shaping, costs far more than shaping a value.
-// Kept with the kerning of each glyph sequence shaped so far (shaping gives the same result every time).
+// Kept with the kerning of each text shaped so far with the font (shaping gives the same result every
+// time).
 struct ProgramFont {
     std::weak_ptr<const DecodedFont> font;  // whose program it is (no other font ever shares its owner)
     std::string bytes;                      // the program, for as long as HarfBuzz reads it
     FontPtr program;                        // over bytes; null when HarfBuzz cannot read them
     FontPtr glyphs;                         // the program's glyphs as code points of the glyph plane
     unsigned unitsPerEm = 0;
-    std::map<std::vector<hb_codepoint_t>, std::vector<double>> shaped;
+    std::map<std::u16string, std::vector<double>, std::less<>> shaped;
 };
 
 // The fonts shaped with last, a few at a time, and a guard for them and their results.
@@ -176,6 +177,14 @@ std::vector<double> ProgramKerningOf(const std::shared_ptr<const DecodedFont>& f
                                      std::u16string_view text) {
     const ProgramKerning* program = font ? font->Kerning() : nullptr;
     if (program == nullptr || text.empty()) return {};
+    std::shared_ptr<ProgramFont> shaping;
+    {
+        std::lock_guard lock(programFontsMutex);
+        shaping = ProgramFontOf(font, program->program);
+        if (!shaping->glyphs) return {};
+        if (const auto found = shaping->shaped.find(text); found != shaping->shaped.end())
+            return found->second;
+    }
     const std::vector<Utf16Character> characters = DecodeUtf16(text);
     std::vector<hb_codepoint_t> sequence;
     std::vector<DecodedGlyph> decoded;
@@ -192,14 +201,6 @@ std::vector<double> ProgramKerningOf(const std::shared_ptr<const DecodedFont>& f
         }
         sequence.push_back(kGlyphPlane + (glyph & 0xFFFF));
     }
-    std::shared_ptr<ProgramFont> shaping;
-    {
-        std::lock_guard lock(programFontsMutex);
-        shaping = ProgramFontOf(font, program->program);
-        if (!shaping->glyphs) return {};
-        if (const auto found = shaping->shaped.find(sequence); found != shaping->shaped.end())
-            return found->second;
-    }
     BufferPtr buffer(hb_buffer_create());
     for (size_t i = 0; i < sequence.size(); ++i)
         hb_buffer_add(buffer.get(), sequence[i], static_cast<unsigned>(i));
@@ -208,10 +209,10 @@ std::vector<double> ProgramKerningOf(const std::shared_ptr<const DecodedFont>& f
     hb_buffer_set_script(buffer.get(), HB_SCRIPT_LATIN);
     hb_buffer_set_language(buffer.get(), hb_language_get_default());
     std::vector<double> kerning = ShapedKerning(shaping->glyphs.get(), buffer.get(), shaping->unitsPerEm);
-    constexpr size_t kMostSequences = 4096;
+    constexpr size_t kMostTexts = 4096;
     std::lock_guard lock(programFontsMutex);
-    if (shaping->shaped.size() >= kMostSequences) shaping->shaped.clear();
-    shaping->shaped.emplace(std::move(sequence), kerning);
+    if (shaping->shaped.size() >= kMostTexts) shaping->shaped.clear();
+    shaping->shaped.emplace(text, kerning);
     return kerning;
 }
 
