@@ -68,7 +68,6 @@ bool EngineInstance::CreateNewDocument(const std::string& outFile) {
 
 int32_t EngineInstance::OpenImportFile(const std::string& path, const std::string& password) {
     import_.reset();
-    fontconfigWarmUp_.Start();
     try {
         import_ = LoadedDocument::OpenFile(path, password);
     } catch (const std::exception& error) {
@@ -80,7 +79,6 @@ int32_t EngineInstance::OpenImportFile(const std::string& path, const std::strin
 
 int32_t EngineInstance::OpenImportBuffer(std::string bytes, const std::string& password) {
     import_.reset();
-    fontconfigWarmUp_.Start();
     try {
         import_ = LoadedDocument::OpenBytes(std::move(bytes), "the PDF", password);
     } catch (const std::exception& error) {

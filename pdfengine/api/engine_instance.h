@@ -14,7 +14,6 @@
 #include "dynapdf/dynapdf_exports.h"
 #include "pdfengine/content/content.h"
 #include "pdfengine/document/document.h"
-#include "pdfengine/fonts/fonts.h"
 #include "pdfengine/writing/writing.h"
 
 namespace pdfengine {
@@ -127,7 +126,6 @@ class EngineInstance {
     ContentCache contentCache_;  // what the document's contents read as, kept across pages and templates
     std::unique_ptr<ContentStorage> contentStorage_;  // where rewritten contents of the document go
     std::vector<OpenContentEntry> contents_;
-    FontconfigWarmUp fontconfigWarmUp_;  // started when a document is opened for import
 };
 
 }  // namespace pdfengine

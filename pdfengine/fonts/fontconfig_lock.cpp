@@ -1,10 +1,7 @@
 #include "pdfengine/fonts/fontconfig_lock.h"
 
-#include <atomic>
 #include <cstdlib>
-#include <exception>
 #include <stdexcept>
-#include <system_error>
 
 namespace pdfengine {
 
@@ -16,7 +13,6 @@ std::mutex& FontconfigMutex() {
 }
 
 bool initialised = false;  // guarded by FontconfigMutex()
-std::atomic<bool> warmUpStarted{false};
 
 }  // namespace
 
@@ -35,25 +31,6 @@ FontconfigLock::FontconfigLock() : lock_(FontconfigMutex()) {
 
 FcConfig* FontconfigLock::Config() const {
     return FcConfigGetCurrent();
-}
-
-void FontconfigWarmUp::Start() {
-    if (thread_.joinable() || warmUpStarted.exchange(true)) return;
-    try {
-        thread_ = std::thread([] {
-            try {
-                const FontconfigLock lock;
-            } catch (const std::exception&) {
-                // The lock taken for real work tries again and reports the failure.
-            }
-        });
-    } catch (const std::system_error&) {
-        // No thread to spare: fontconfig starts when it is first needed, as without a warm-up.
-    }
-}
-
-FontconfigWarmUp::~FontconfigWarmUp() {
-    if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace pdfengine

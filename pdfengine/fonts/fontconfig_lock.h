@@ -8,7 +8,6 @@
 
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace pdfengine {
 
@@ -25,25 +24,6 @@ class FontconfigLock {
 
   private:
     std::unique_lock<std::mutex> lock_;
-};
-
-// Reading fontconfig's configuration and caches (FcInit) takes longer than opening and reading a small
-// document, and a document opened to be rebranded will most likely need a system face (the kerning of new
-// text, text its own fonts cannot draw). A warm-up does it on a thread of its own, under the lock, so that
-// the first FontconfigLock of the work finds it done or waits only for the rest. Once per process: a
-// warm-up started when fontconfig is initialised or already being warmed up does nothing. The destructor
-// waits for the thread.
-class FontconfigWarmUp {
-  public:
-    FontconfigWarmUp() = default;
-    ~FontconfigWarmUp();
-    FontconfigWarmUp(const FontconfigWarmUp&) = delete;
-    FontconfigWarmUp& operator=(const FontconfigWarmUp&) = delete;
-
-    void Start();
-
-  private:
-    std::thread thread_;
 };
 
 // Owners of fontconfig's objects.
