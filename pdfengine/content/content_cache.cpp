@@ -1,8 +1,32 @@
 #include "pdfengine/content/content_cache.h"
 
 #include <iterator>
+#include <type_traits>
 
 namespace pdfengine {
+
+namespace {
+
+// What a node of a std::map takes beside its value: its links and colour (four words) and the allocator's
+// own bookkeeping (two words); a node of a std::unordered_map has one link.
+constexpr std::size_t MapNodeBytes(std::size_t value) {
+    return 6 * sizeof(void*) + value;
+}
+constexpr std::size_t HashNodeBytes(std::size_t value) {
+    return 3 * sizeof(void*) + value;
+}
+
+std::size_t KerningMemory(const std::map<int32_t, KerningTally>& kerning) {
+    std::size_t bytes = 0;
+    for (const auto& [handle, tally] : kerning) {
+        using Pair = std::remove_reference_t<decltype(tally.pairs)>::value_type;
+        bytes += MapNodeBytes(sizeof(handle) + sizeof(tally)) + tally.pairs.bucket_count() * sizeof(void*) +
+                 tally.pairs.size() * HashNodeBytes(sizeof(Pair));
+    }
+    return bytes;
+}
+
+}  // namespace
 
 std::size_t ReadContent::MemoryUse() const {
     std::size_t bytes =
@@ -11,7 +35,7 @@ std::size_t ReadContent::MemoryUse() const {
         content.templates.capacity() * sizeof(QPDFObjectHandle) +
         content.unmatchedRestores.capacity() * sizeof(content.unmatchedRestores[0]);
     for (const std::string& name : content.fontNames) bytes += sizeof(name) + name.capacity();
-    return bytes + content.fonts.capacity() * sizeof(content.fonts[0]);
+    return bytes + content.fonts.capacity() * sizeof(content.fonts[0]) + KerningMemory(kerning);
 }
 
 std::uint64_t ContentCache::Version(QPDFObjGen owner) const {
@@ -19,9 +43,28 @@ std::uint64_t ContentCache::Version(QPDFObjGen owner) const {
     return found == versions_.end() ? 0 : found->second;
 }
 
-std::shared_ptr<const ReadContent> ContentCache::Find(QPDFObjGen owner) const {
+std::shared_ptr<const ReadContent> ContentCache::Find(QPDFObjGen owner) {
     auto found = entries_.find(owner);
-    return found == entries_.end() ? nullptr : found->second.read;
+    if (found == entries_.end()) return nullptr;
+    Entry& entry = found->second;
+    const std::size_t bytes = entry.read->MemoryUse();
+    used_ = used_ - entry.bytes + bytes;
+    entry.bytes = bytes;
+    std::shared_ptr<const ReadContent> read = entry.read;
+    if (bytes > budget_) {
+        Forget(owner);  // the caller keeps it while it needs it
+    } else {
+        MakeRoom(owner);
+    }
+    return read;
+}
+
+void ContentCache::MakeRoom(QPDFObjGen keep) {
+    while (used_ > budget_ && byArrival_.size() > 1) {
+        auto last = std::prev(byArrival_.end());
+        if (last->second == keep) --last;
+        Forget(last->second);
+    }
 }
 
 void ContentCache::Store(QPDFObjGen owner, std::shared_ptr<const ReadContent> read) {

@@ -24,6 +24,7 @@ struct ReadContent {
     // The kerning of each font (by handle), gathered on first need.
     mutable std::map<int32_t, KerningTally> kerning;
 
+    // Its kerning included, as far as it was gathered.
     std::size_t MemoryUse() const;
 };
 
@@ -34,8 +35,9 @@ class ContentCache {
   public:
     explicit ContentCache(std::size_t budget = kContentCacheBytes) : budget_(budget) {}
 
-    // What owner (a page or form object) read as, null when it is not known.
-    std::shared_ptr<const ReadContent> Find(QPDFObjGen owner) const;
+    // What owner (a page or form object) read as, null when it is not known. Its memory is counted again:
+    // the kerning gathered since it was stored is a part of it.
+    std::shared_ptr<const ReadContent> Find(QPDFObjGen owner);
     // Keeps what owner reads as now, in place of what it read as before.
     void Store(QPDFObjGen owner, std::shared_ptr<const ReadContent> read);
     void Forget(QPDFObjGen owner);
@@ -47,6 +49,9 @@ class ContentCache {
     void NoteChange(QPDFObjGen owner) { ++versions_[owner]; }
 
   private:
+    // Drops what came in last, except keep, until what is kept fits the budget.
+    void MakeRoom(QPDFObjGen keep);
+
     struct Entry {
         std::shared_ptr<const ReadContent> read;
         std::size_t bytes = 0;

@@ -204,6 +204,14 @@ class OperatorReader {
                         if (!ReadNumber(next, ignored)) return false;
                     }
                     break;
+                case ContentToken::Name:
+                case ContentToken::String:  // as ReadOperand reads them, without the call for each element
+                    if (top.kept) {
+                        ContentOperand& element = Slot(top.kept->items, top.kept->itemCount);
+                        element.kind = next == ContentToken::Name ? Kind::Name : Kind::String;
+                        element.SetBytes(lexer_.Value(), lexer_.ValueInData());
+                    }
+                    break;
                 default:
                     if (top.kept)
                         ReadOperand(next, Slot(top.kept->items, top.kept->itemCount), top.depth + 1);

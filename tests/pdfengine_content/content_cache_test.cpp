@@ -347,6 +347,39 @@ TEST(ContentCacheTest, APageIsReadOnceForEveryEditorUntilItChanges) {
     EXPECT_GT(fonts.calls, readsOfOnePage);
 }
 
+// The kerning gathered on a content after it was stored is a part of what the cache holds: the next find
+// counts it, and makes room for it by dropping what came in last (or drops the content itself when it
+// alone passes the budget, still handing it to the caller).
+TEST(ContentCacheTest, KerningGatheredAfterStoringCountsAtTheNextFind) {
+    using pdfengine::ReadContent;
+    const QPDFObjGen first(1, 0), second(2, 0);
+    auto firstRead = std::make_shared<ReadContent>();
+    auto secondRead = std::make_shared<ReadContent>();
+    secondRead->content.texts.reserve(1u << 16);  // larger than one step of the tally's growth
+    constexpr std::size_t kRoom = 4096;
+    const std::size_t firstBytes = firstRead->MemoryUse();
+    const std::size_t budget = firstBytes + secondRead->MemoryUse() + kRoom;
+    ContentCache cache(budget);
+    cache.Store(first, firstRead);
+    cache.Store(second, secondRead);
+    EXPECT_EQ(cache.Find(first), firstRead);
+    EXPECT_EQ(cache.Find(second), secondRead);
+
+    // Pairs counted on the first content: more than the room left, then more than the whole budget.
+    auto growTo = [&](std::size_t bytes) {
+        for (uint64_t pair = 0; firstRead->MemoryUse() <= bytes; ++pair)
+            firstRead->kerning[7].pairs[pair] = {};
+    };
+    growTo(firstBytes + kRoom);
+    ASSERT_LT(firstRead->MemoryUse(), budget);
+    EXPECT_EQ(cache.Find(first), firstRead);
+    EXPECT_EQ(cache.Find(second), nullptr);
+
+    growTo(budget);
+    EXPECT_EQ(cache.Find(first), firstRead);
+    EXPECT_EQ(cache.Find(first), nullptr);
+}
+
 TEST(ContentCacheTest, RewrittenPagesAreCompressedOnceAndASecondRewriteReusesTheStream) {
     ScratchFolder dir;
     TestPdf doc;
