@@ -28,8 +28,9 @@ struct ReadContent {
     std::size_t MemoryUse() const;
 };
 
-// Memory the records of one document's contents may take.
-inline constexpr std::size_t kContentCacheBytes = 16u << 20;
+// Memory the records of one document's contents may take (the allocator holds somewhat more besides: the
+// peak of a run grows by about as much again as this does).
+inline constexpr std::size_t kContentCacheBytes = 14u << 20;
 
 class ContentCache {
   public:

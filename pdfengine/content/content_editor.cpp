@@ -129,6 +129,7 @@ struct ContentEditor::Impl {
         if (old.deepestSave + 1 >= kMaxSavedStates) return nullptr;
         auto out = std::make_shared<ReadContent>();
         InterpretedContent& now = out->content;
+        TakeGrowthRoom(now);
         now.fontNames = old.fontNames;
         now.fonts = old.fonts;
         now.templates = old.templates;
@@ -136,14 +137,8 @@ struct ContentEditor::Impl {
         now.records.reserve(old.records.size() + removals.size());
         // The pieces and characters of the kept records stay where they are; those of removed records are
         // left behind unused.
-        // With room for what the changes add, so that they are copied once more only, when the spare
-        // room is given back.
-        auto copyWithRoom = [](auto& to, const auto& from) {
-            to.reserve(from.size() + from.size() / 16 + 16);
-            to.assign(from.begin(), from.end());
-        };
-        copyWithRoom(now.pieces, old.pieces);
-        copyWithRoom(now.texts, old.texts);
+        now.pieces.assign(old.pieces.begin(), old.pieces.end());
+        now.texts.assign(old.texts.begin(), old.texts.end());
         const QPDFObjectHandle resources = ContentResources(owner, isPage);
 
         size_t change = 0;

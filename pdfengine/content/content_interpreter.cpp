@@ -654,6 +654,7 @@ RecordText ReadRecordText(const std::string& data, const InterpretedContent& con
 InterpretedContent InterpretContent(const std::string& data, QPDFObjectHandle resources,
                                     FontProvider& fonts) {
     InterpretedContent out;
+    TakeGrowthRoom(out);
     Interpreter interpreter(resources, fonts, out);
     RuleFinder rules;
     // One reading for both.
@@ -680,10 +681,50 @@ InterpretedContent InterpretContent(const std::string& data, QPDFObjectHandle re
     return out;
 }
 
+namespace {
+
+struct GrowthRoom {
+    std::vector<TextRecord> records;
+    std::vector<RecordPiece> pieces;
+    std::u16string texts;
+};
+thread_local GrowthRoom growthRoom;
+// More is not kept on the thread: a content that large is rare.
+constexpr std::size_t kMaxGrowthRoomBytes = 4u << 20;
+
+template <typename List>
+void TakeRoom(List& list, List& room) {
+    if (list.empty() && room.capacity() > list.capacity()) {
+        list = std::move(room);
+        list.clear();
+    }
+}
+
+// list becomes an exact copy of itself, its storage the room.
+template <typename List>
+void KeepExact(List& list, List& room) {
+    if (list.capacity() == list.size()) return;
+    room = std::move(list);
+    list = List(room.begin(), room.end());
+    room.clear();
+}
+
+}  // namespace
+
+void TakeGrowthRoom(InterpretedContent& content) {
+    TakeRoom(content.records, growthRoom.records);
+    TakeRoom(content.pieces, growthRoom.pieces);
+    TakeRoom(content.texts, growthRoom.texts);
+}
+
 void ReleaseSpareCapacity(InterpretedContent& content) {
-    content.records.shrink_to_fit();
-    content.pieces.shrink_to_fit();
-    content.texts.shrink_to_fit();
+    KeepExact(content.records, growthRoom.records);
+    KeepExact(content.pieces, growthRoom.pieces);
+    KeepExact(content.texts, growthRoom.texts);
+    const std::size_t bytes = growthRoom.records.capacity() * sizeof(TextRecord) +
+                              growthRoom.pieces.capacity() * sizeof(RecordPiece) +
+                              growthRoom.texts.capacity() * sizeof(char16_t);
+    if (bytes > kMaxGrowthRoomBytes) growthRoom = GrowthRoom{};
 }
 
 ParseSummary InterpretMore(const std::string& data, std::size_t from, std::size_t to,

@@ -116,8 +116,12 @@ RecordText ReadRecordText(const std::string& data, const InterpretedContent& con
 // resources: the content's resource dictionary (may be null). Never throws for damaged content.
 InterpretedContent InterpretContent(const std::string& data, QPDFObjectHandle resources, FontProvider& fonts);
 
-// Gives back what the growth of a content's lists left unused: what was read is kept for the whole run
-// (ContentCache), where room for more contents saves reading them again.
+// A content's lists (records, pieces, characters) grow in room kept on the thread from one content to the
+// next, and what is kept for the run (ContentCache) is copied from there at its exact size: more contents
+// then fit the cache's budget, and the room each content outgrew is not left scattered over the heap,
+// where the allocator cannot give it back. TakeGrowthRoom gives content's (empty) lists that room;
+// ReleaseSpareCapacity makes them exact and gives the room back.
+void TakeGrowthRoom(InterpretedContent& content);
 void ReleaseSpareCapacity(InterpretedContent& content);
 
 // Adds to out the records of the operators in data[from, to), read from the content's default state, or
