@@ -293,9 +293,10 @@ int32_t CPDFEditText::ContinueMatch(int32_t next, const TextMatch& last) {
     const double gap = Angle == 0 ? x - LastX : Distance(LastX, LastY, x, y);
     ApplyGap(OutMatrix, gap, threshold);
     const int32_t k = nextMatch->PieceIndex;
-    if (last.LastRecord == nextMatch->FirstRecord && MatchOwesCharacters()) {
-        // The match handled last ends in this record, in front of the next one: the record is rewritten from
-        // its first piece, without the characters that still belong to the match handled last.
+    if (k > 0 || (last.LastRecord == nextMatch->FirstRecord && MatchOwesCharacters())) {
+        // The record is rewritten from its first piece: the pieces in front of the next match are kept text
+        // of the chain and follow the new text before them (left in the content, they would stay where they
+        // were, under it), without the characters that still belong to the match handled last.
         const int32_t matchPiece = std::max(k, 0);
         PieceOf(*nextMatch);
         RemoveRecordText();
@@ -303,12 +304,6 @@ int32_t CPDFEditText::ContinueMatch(int32_t next, const TextMatch& last) {
         WriteOwedPieces(CurMatrix, 0, matchPiece);
         if (nextMatch->CharIndex >= 0)
             ApplyAdvance(CurMatrix, -Stack.SpaceWidth / 2.0f, Stack.Pieces[matchPiece]);
-    } else if (k > 0) {
-        PieceOf(*nextMatch);
-        Stack.CutAtPiece = k;
-        RemoveRecordText();
-        Shift.x = PieceOffset(*nextMatch);
-        CurMatrix = MatrixMultiply(OutMatrix, Shift);
     } else {
         RemoveRecordText();
         CurMatrix = OutMatrix;

@@ -49,9 +49,6 @@ REAL_VALUES = ["Rare Collector Print Series", "Jo Li", "Østergaard & Søn Ateli
 # LINK_LIMIT of where the text's edge moved); "overprint", no word of the real rebrand is drawn over another
 # word of its line where the original had no such overlap.
 ALL = ("identity", "outside", "starts", "counts", "fonts", "links", "overprint")
-# "The team met the team again": after "the team" was written back by the variable before, "team" (twice on the
-# line, the second time in that written text) leaves the "the" between its two values where it was.
-KEPT_BETWEEN = "a word between two values on a line an earlier variable rewrote stays in its old place"
 # "WAVE Tidewater" then, at a position of its own further along the line, "Priya Raman": the longer value for
 # WAVE pushes "Tidewater"'s value into the one standing there.
 PUSHED_OVER = "the rest of a line pushed by a longer value runs over text placed further along it"
@@ -62,7 +59,7 @@ EXPECTED = {
     "ghostscript-type3.pdf": (set(ALL), {}),
     "groff-letter.pdf": (set(ALL), {}),
     "latex-cm-ot1.pdf": (set(ALL), {}),
-    "latex-hyperref.pdf": (set(ALL) - {"overprint"}, {"overprint": KEPT_BETWEEN}),
+    "latex-hyperref.pdf": (set(ALL), {}),
     "latex-lmodern.pdf": (set(ALL), {}),
     "latex-times.pdf": (set(ALL), {}),
     "latex-type3-base14.pdf": (set(ALL), {}),

@@ -103,6 +103,15 @@ TEST_F(ReplaceTest, TheRestOfTheRunFollowsTheNewText) {
          u"Thomas",
          2,
          "Thomas[3.6]Thomas!"},
+        // A line an earlier replacement split into two records: the kept words in front of the next match
+        // follow the new text before them.
+        {"pieces in front of a match reached through the chain",
+         {Record(0, 100, u"Tom met "),
+          Record(EndOf(0, u"Tom met "), 100, {Piece(u"the "), Piece(u"Tom", -0.05f), Piece(u" again")})},
+         u"Tom",
+         u"Thomas",
+         2,
+         "Thomas met the [0.6]Thomas again"},
         {"a no-break space the search took for a space goes with the match",
          Line({{u"a" + Nbsp + u"b c", 0}}), u"a b", u"X", 1, "X c"},
         {"a soft hyphen the search took for a hyphen goes with the match", Line({{u"co" + Shy + u"op!", 0}}),
