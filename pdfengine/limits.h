@@ -8,7 +8,7 @@
 namespace pdfengine {
 
 // Documents.
-// Largest PDF file the engine reads (it is read whole into memory).
+// Largest PDF the engine opens (a file is read as needed, bytes handed over are held whole in memory).
 inline constexpr std::uint64_t kMaxDocumentBytes = 2ull * 1024 * 1024 * 1024;
 // The work of opening a document (repairs included): bytes qpdf may read, as a multiple of the file's size
 // plus an allowance, and warnings it may collect. A sound file is read about once, a damaged one a few

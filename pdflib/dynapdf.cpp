@@ -59,6 +59,7 @@ enum ExportSlot : int {
     kIsContentReadWhole,
     kOpenImportBuffer,
     kGetTextFontA,
+    kOpenImportFileCheckedA,
     kExportSlotCount
 };
 
@@ -72,7 +73,7 @@ constexpr const char* kExportNames[] = {
     "pdfSetFillColorSpace",  "pdfSetFillColor",     "pdfSetStrokeColorSpace", "pdfSetStrokeColor",
     "pdfSetTextDrawMode",    "pdfChangeFontSize",   "pdfWriteTextMatrixExW",  "pdfGetTextWidthExW",
     "pdfGetPageCount",       "pdfGetAnnotCount",    "pdfGetAnnotInfoA",       "pdfGetLastErrorA",
-    "pdfIsContentReadWhole", "pdfOpenImportBuffer", "pdfGetTextFontA",
+    "pdfIsContentReadWhole", "pdfOpenImportBuffer", "pdfGetTextFontA",        "pdfOpenImportFileCheckedA",
 };
 static_assert(std::size(kExportNames) == kExportSlotCount);
 
@@ -181,6 +182,12 @@ int32_t TPDF::SetImportFlags(uint32_t flags) {
 int32_t TPDF::OpenImportFileA(const std::string& path, int8_t pwdType, const std::string& pwd) {
     return As<decltype(&pdfOpenImportFileA)>(ResolveFunction(kOpenImportFileA))(
         instance_, path.c_str(), static_cast<int32_t>(pwdType), pwd.c_str());
+}
+
+int32_t TPDF::OpenImportFileCheckedA(const std::string& path, const std::string& md5, int8_t pwdType,
+                                     const std::string& pwd) {
+    return As<decltype(&pdfOpenImportFileCheckedA)>(ResolveFunction(kOpenImportFileCheckedA))(
+        instance_, path.c_str(), md5.c_str(), static_cast<int32_t>(pwdType), pwd.c_str());
 }
 
 int32_t TPDF::OpenImportBuffer(const std::string& bytes, int8_t pwdType, const std::string& pwd) {

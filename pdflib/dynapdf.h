@@ -42,6 +42,10 @@ class TPDF {
     int32_t CreateNewPDFA(const std::string& outFile);
     int32_t SetImportFlags(uint32_t flags);
     int32_t OpenImportFileA(const std::string& path, int8_t pwdType, const std::string& pwd);
+    // The file at path when its MD5 digest (lower-case hexadecimal) is exactly md5: -2 when it is not, other
+    // negative values when it cannot be opened.
+    int32_t OpenImportFileCheckedA(const std::string& path, const std::string& md5, int8_t pwdType,
+                                   const std::string& pwd);
     // The document held in bytes (the engine takes its own copy); < 0: cannot open.
     int32_t OpenImportBuffer(const std::string& bytes, int8_t pwdType, const std::string& pwd);
     int32_t ImportPDFFile(int32_t destPage, double scaleX, double scaleY);
@@ -99,7 +103,7 @@ class TPDF {
   private:
     // One slot per export reached through a method, indexed as the table in dynapdf.cpp; empty until the
     // method's first successful lookup.
-    static constexpr int kSlotCount = 39;
+    static constexpr int kSlotCount = 40;
     void* slots_[kSlotCount] = {};
     void* module_ = nullptr;  // the process-wide module, held while this object counts in InstanceCount
     void* instance_ = nullptr;

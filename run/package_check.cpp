@@ -35,6 +35,7 @@ std::shared_ptr<std::string> ReadRegularFile(const std::string& path) {
         static_cast<std::uint64_t>(info.st_size) > kLargestBrandedPDF)
         return nullptr;
     auto bytes = std::make_shared<std::string>();
+    bytes->reserve(static_cast<size_t>(info.st_size));  // one allocation of the size, not doubling past it
     // Read to the end, whatever the size said: the file may grow or shrink while it is read.
     char chunk[1 << 16];
     for (;;) {

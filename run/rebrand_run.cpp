@@ -18,6 +18,8 @@
 namespace {
 
 constexpr uint32_t kImportEverything = 0x8FFFFFFE;
+// What pdfOpenImportFileCheckedA returns for a file whose digest is not the expected one.
+constexpr int32_t kDigestDiffers = -2;
 
 // The engine library instance and the text engine of one run. Released engine first, each exactly once:
 // an object whose release has begun counts as released, also when its release raises.
@@ -147,23 +149,21 @@ bool WriteRebrandedPDF(std::unique_ptr<RunInstances>& instances, const TFormats&
 
     pdf.CreateNewPDFA("");
     pdf.SetImportFlags(kImportEverything);
+    // Bytes handed over are opened as they are. Else the engine reads the file as it needs it; checked
+    // against the digest, the file is hashed through the very descriptor the engine reads it from, and a
+    // file changed in place meanwhile is not written from.
     std::shared_ptr<const std::string> bytes = std::move(settings.HandedOverBytes);
     if (!bytes) bytes = settings.BrandedBytes;
-    if (!bytes && !settings.ExpectedDigest.empty()) {
-        VerifiedPDF verified = ReadVerifiedPDF(settings.BrandedPDFPath, settings.ExpectedDigest);
-        if (verified.Result == PackageCheck::DigestMismatch) {
-            instances->Release();
-            throw AppError(PackageCheckMessage(verified.Result));
-        }
-        bytes = std::move(verified.Bytes);
-        if (!bytes) {
-            instances->Release();
-            throw AppError(run_status::kCannotOpenBranded);
-        }
-    }
     const int32_t opened =
-        bytes ? pdf.OpenImportBuffer(*bytes, 0, "") : pdf.OpenImportFileA(settings.BrandedPDFPath, 0, "");
+        bytes ? pdf.OpenImportBuffer(*bytes, 0, "")
+        : settings.ExpectedDigest.empty()
+            ? pdf.OpenImportFileA(settings.BrandedPDFPath, 0, "")
+            : pdf.OpenImportFileCheckedA(settings.BrandedPDFPath, settings.ExpectedDigest, 0, "");
     bytes.reset();  // the engine holds its own copy
+    if (opened == kDigestDiffers) {
+        instances->Release();
+        throw AppError(PackageCheckMessage(PackageCheck::DigestMismatch));
+    }
     if (opened < 0) {
         const std::string reason = pdf.LastErrorMessage();
         instances->Release();

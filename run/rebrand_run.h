@@ -45,12 +45,14 @@ std::string WithReason(const std::string& text, const std::string& reason);
 struct RunSettings {
     std::string BrandedPDFPath;  // the package's "file.dat"
     // What the engine opens, most trusted first: BrandedBytes when set (bytes that passed the package
-    // check); else, with ExpectedDigest, the file read once and checked against it (a file that differs
-    // ends the run with the package check's message); else the file at BrandedPDFPath as it is.
+    // check); else, with ExpectedDigest, the file checked against it by the engine, which hashes it through
+    // the descriptor it then reads it from (a file that differs ends the run with the package check's
+    // message; one changed in place during the run is not written from); else the file at BrandedPDFPath
+    // as it is.
     std::shared_ptr<const std::string> BrandedBytes;
-    // Bytes that passed the package check and that the caller hands over to the run alone (the command
-    // line's rebrand reads and checks the file once): opened like BrandedBytes, ahead of it, and let go
-    // as soon as the engine holds its own copy, so that they add nothing to the run's peak memory.
+    // Bytes that passed the package check and that the caller hands over to the run alone (a caller that
+    // read and checked the file itself): opened like BrandedBytes, ahead of it, and let go as soon as the
+    // engine holds its own copy.
     mutable std::shared_ptr<const std::string> HandedOverBytes;
     std::string ExpectedDigest;
     std::string OutputPath;  // the file to write

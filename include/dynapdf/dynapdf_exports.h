@@ -74,15 +74,26 @@ DYNAPDF_API int32_t pdfSetImportFlags(void* inst, uint32_t flags);
 
 /* Opens the PDF at path as the import file; one opened before is closed, also when this one fails. pwdType is
    ignored; pwd (NULL or "" for none) is the password: without one the empty user password is tried, which
-   opens most protected files. The file is read whole (at most 2 GiB); damaged files are repaired where qpdf
-   can. "0/-1": 0 when opened; -1 for NULL or "" path, a file that cannot be read, is no PDF, has no page
-   tree, or needs another password. */
+   opens most protected files. Files of at most 2 GiB are read; damaged files are repaired where qpdf can.
+   The file stays open while its document lives and is read as needed, not copied into memory: renaming,
+   deleting or replacing it at its path changes nothing, but a file changed in place meanwhile makes
+   pdfCloseFile fail without writing. "0/-1": 0 when opened; -1 for NULL or "" path, a file that cannot be
+   read, is no PDF, has no page tree, or needs another password. */
 DYNAPDF_API int32_t pdfOpenImportFileA(void* inst, const char* path, int32_t pwdType, const char* pwd);
+
+/* Opens the PDF at path exactly as pdfOpenImportFileA does, once its bytes are known to be the expected ones:
+   their MD5 digest written as 32 lower-case hexadecimal digits must equal md5 exactly (letter case
+   significant). The digest is taken through the descriptor the document is then read from, so what is
+   parsed is what was checked (pdfCloseFile makes sure the file did not change in place). "0/-1/-2": -2 when
+   the digest differs (nothing of the file was parsed); -1 for NULL or "" md5 and as pdfOpenImportFileA. */
+DYNAPDF_API int32_t pdfOpenImportFileCheckedA(void* inst, const char* path, const char* md5, int32_t pwdType,
+                                              const char* pwd);
 
 /* Opens the count bufSize bytes at buffer as the import file, exactly as pdfOpenImportFileA opens a file
    (pwdType, pwd and the failures alike; buffer may be NULL only with bufSize 0). The engine copies the bytes
    before it returns: the caller may free them at once, and the document opened is exactly those bytes,
-   whatever happens to the file they came from (the run hashes them before it hands them over). "0/-1". */
+   whatever happens to the file they came from (batch hashes them once and hands them to every row). "0/-1".
+ */
 DYNAPDF_API int32_t pdfOpenImportBuffer(void* inst, const void* buffer, uint32_t bufSize, int32_t pwdType,
                                         const char* pwd);
 
@@ -117,8 +128,9 @@ DYNAPDF_API int32_t pdfOpenOutputFileA(void* inst, const char* path);
 /* Stores the changes of open templates and the page, embeds the fonts written text uses (subsets), writes
    the document to the output (the file is synced to disk, then renamed over the target, which keeps its
    permissions) and closes document and output, whether or not the write succeeded. "true/false": 1 only
-   when the file was written; on 0 the target is as it was and no temporary file is left. Without a
-   document or without an output: 0, and only the output (if any) is closed. */
+   when the file was written; on 0 the target is as it was and no temporary file is left (also when the
+   file the document was opened from was changed in place meanwhile). Without a document or without an
+   output: 0, and only the output (if any) is closed. */
 DYNAPDF_API int32_t pdfCloseFile(void* inst);
 
 /* ---- Pages and links ---------------------------------------------------------------------------------- */

@@ -66,10 +66,14 @@ bool EngineInstance::CreateNewDocument(const std::string& outFile) {
     return outFile.empty() || OpenOutputFile(outFile);
 }
 
-int32_t EngineInstance::OpenImportFile(const std::string& path, const std::string& password) {
+int32_t EngineInstance::OpenImportFile(const std::string& path, const std::string& password,
+                                       const std::string& expectedMd5) {
     import_.reset();
     try {
-        import_ = LoadedDocument::OpenFile(path, password);
+        import_ = LoadedDocument::OpenFile(path, password, expectedMd5);
+    } catch (const DigestMismatch& error) {
+        Fail(error.what());
+        return -2;
     } catch (const std::exception& error) {
         Fail(ReasonOf(error, path));
         return -1;
@@ -131,7 +135,7 @@ bool EngineInstance::CloseFile() {
         } else if (!embedded_->Finalize()) {
             Fail(target + ": the fonts of the new text could not be embedded");
         } else {
-            output_->Commit(document_->Pdf());
+            output_->Commit(*document_);
             written = true;
         }
     } catch (const std::exception& error) {

@@ -29,8 +29,10 @@ class EngineInstance {
     // A non-empty outFile also opens it as the output. False when that output cannot be created.
     bool CreateNewDocument(const std::string& outFile);
     void SetImportFlags(uint32_t flags) { importFlags_ = flags; }
-    // 0, or negative when the file cannot be read, is no PDF, or needs a password.
-    int32_t OpenImportFile(const std::string& path, const std::string& password);
+    // 0, or -1 when the file cannot be read, is no PDF, or needs a password. With an expectedMd5 that is not
+    // empty, -2 when the file's digest is not exactly that (see LoadedDocument::OpenFile).
+    int32_t OpenImportFile(const std::string& path, const std::string& password,
+                           const std::string& expectedMd5 = "");
     // The same for a document the caller holds in memory (the bytes are copied).
     int32_t OpenImportBuffer(std::string bytes, const std::string& password);
     // Adopts the import file whole as the document (every page, outline, name tree, form, ...): it is

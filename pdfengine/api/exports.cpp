@@ -200,6 +200,14 @@ DYNAPDF_API int32_t pdfOpenImportFileA(void* inst, const char* path, int32_t /*p
     });
 }
 
+DYNAPDF_API int32_t pdfOpenImportFileCheckedA(void* inst, const char* path, const char* md5,
+                                              int32_t /*pwdType*/, const char* pwd) {
+    return WithInstance(inst, -1, [&](EngineInstance& instance) {
+        if (path == nullptr || *path == '\0' || md5 == nullptr || *md5 == '\0') return -1;
+        return instance.OpenImportFile(path, pwd != nullptr ? pwd : "", md5);
+    });
+}
+
 DYNAPDF_API int32_t pdfOpenImportBuffer(void* inst, const void* buffer, uint32_t bufSize, int32_t /*pwdType*/,
                                         const char* pwd) {
     return WithInstance(inst, -1, [&](EngineInstance& instance) {

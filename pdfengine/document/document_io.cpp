@@ -1,14 +1,13 @@
 #include "pdfengine/document/document_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <new>
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <stdexcept>
 #include <string>
@@ -16,9 +15,9 @@
 #include <vector>
 
 #include "pdfengine/document/open_budget.h"
+#include "pdfengine/document/source_file.h"
 #include "pdfengine/limits.h"
 #include "platform/atomic_file.h"
-#include "platform/file_descriptor.h"
 
 namespace pdfengine {
 
@@ -38,32 +37,10 @@ namespace {
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) ThrowErrno(path);
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) ThrowErrno(path);
-    if (S_ISDIR(info.st_mode)) throw std::runtime_error(path + ": is a folder, not a file");
-    if (!S_ISREG(info.st_mode)) throw std::runtime_error(path + ": is not a regular file");
-    if (static_cast<std::uint64_t>(info.st_size) > kMaxDocumentBytes) {
-        throw std::runtime_error(path + ": too large (the engine reads at most " +
-                                 std::to_string(kMaxDocumentBytes >> 30) + " GiB)");
-    }
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) ThrowErrno(path);
-        if (got == 0) break;  // the file shrank while being read
-        done += static_cast<std::size_t>(got);
-    }
-    bytes.resize(done);
-    return bytes;
-}
-
 }  // namespace
+
+LoadedDocument::LoadedDocument() = default;
+LoadedDocument::~LoadedDocument() = default;
 
 std::unique_ptr<LoadedDocument> LoadedDocument::CreateEmpty() {
     std::unique_ptr<LoadedDocument> doc(new LoadedDocument());
@@ -73,33 +50,47 @@ std::unique_ptr<LoadedDocument> LoadedDocument::CreateEmpty() {
     return doc;
 }
 
-std::unique_ptr<LoadedDocument> LoadedDocument::OpenFile(const std::string& path,
-                                                         const std::string& password) {
-    return OpenBytes(ReadWholeFile(path), path, password);
+std::unique_ptr<LoadedDocument> LoadedDocument::OpenFile(const std::string& path, const std::string& password,
+                                                         const std::string& expectedMd5) {
+    std::unique_ptr<LoadedDocument> doc(new LoadedDocument());
+    doc->source_ = std::make_unique<SourceFile>(path);
+    if (!expectedMd5.empty() && doc->source_->Md5Hex() != expectedMd5)
+        throw DigestMismatch(path + ": is not the PDF expected (its digest differs)");
+    doc->Open(doc->source_->Input(), doc->source_->Size(), path, password);
+    return doc;
 }
 
 std::unique_ptr<LoadedDocument> LoadedDocument::OpenBytes(std::string bytes, const std::string& name,
                                                           const std::string& password) {
     if (bytes.size() > kMaxDocumentBytes) throw std::runtime_error(name + " is too large");
-    const std::string& path = name;
     std::unique_ptr<LoadedDocument> doc(new LoadedDocument());
     doc->bytes_ = std::move(bytes);
-    doc->pdf_ = std::make_unique<QPDF>();
-    doc->pdf_->setSuppressWarnings(true);
-    doc->pdf_->setAttemptRecovery(true);
+    auto input = std::make_shared<BufferInputSource>(
+        name, new Buffer(reinterpret_cast<unsigned char*>(doc->bytes_.data()), doc->bytes_.size()), true);
+    doc->Open(input, doc->bytes_.size(), name, password);
+    return doc;
+}
+
+void LoadedDocument::Open(std::shared_ptr<InputSource> source, std::uint64_t size, const std::string& name,
+                          const std::string& password) {
+    pdf_ = std::make_unique<QPDF>();
+    pdf_->setSuppressWarnings(true);
+    pdf_->setAttemptRecovery(true);
     // Opening (repairs included) is read through a budget of work; the page tree is part of the opening.
-    auto input = std::make_shared<BudgetedInput>(path, doc->bytes_.data(), doc->bytes_.size());
-    input->Watch(doc->pdf_.get());
+    auto input = std::make_shared<BudgetedInput>(std::move(source), size);
+    input->Watch(pdf_.get());
     // Without a password qpdf tries the empty user password, which opens most "protected" files.
-    doc->pdf_->processInputSource(input, password.empty() ? nullptr : password.c_str());
+    pdf_->processInputSource(input, password.empty() ? nullptr : password.c_str());
     if (!input->Exceeded().empty()) throw std::runtime_error(input->Exceeded());
     // A document without a readable page tree is of no use: fail now rather than at the first page.
-    if (!doc->pdf_->getRoot().getKey("/Pages").isDictionary())
-        throw std::runtime_error(path + ": has no pages");
-    doc->pdf_->getAllPages();
+    if (!pdf_->getRoot().getKey("/Pages").isDictionary()) throw std::runtime_error(name + ": has no pages");
+    pdf_->getAllPages();
     if (!input->Exceeded().empty()) throw std::runtime_error(input->Exceeded());
     input->Disarm();
-    return doc;
+}
+
+void LoadedDocument::CheckSourceUnchanged() const {
+    if (source_) source_->CheckUnchanged();
 }
 
 OutputFile::OutputFile(const std::string& target) : target_(target) {
@@ -124,8 +115,9 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
 
 OutputFile::~OutputFile() = default;
 
-void OutputFile::Commit(QPDF& pdf) {
+void OutputFile::Commit(LoadedDocument& document) {
     if (!file_) throw std::logic_error("output already used");
+    QPDF& pdf = document.Pdf();
     std::unique_ptr<AtomicFile> file = std::move(file_);
     try {
         // The stream writes through a descriptor of its own, so that the file stays the AtomicFile's to
@@ -144,6 +136,9 @@ void OutputFile::Commit(QPDF& pdf) {
         if (std::fflush(out.get()) != 0 || std::ferror(out.get()))
             ThrowErrno("cannot write " + target_.string());
         if (std::fclose(out.release()) != 0) ThrowErrno("cannot close " + target_.string());
+        // Unchanged streams were copied from the source file as it is now: they belong to the document
+        // opened only when the file is as it was then.
+        document.CheckSourceUnchanged();
         file->Commit(AtomicFile::ModeFor(target_));
     } catch (const std::bad_alloc&) {
         throw;

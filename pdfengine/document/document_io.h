@@ -1,38 +1,67 @@
-// Reading a PDF file into memory and writing a document so that the target is replaced only by a complete
-// file.
+// Opening a PDF file or bytes as a document, and writing a document so that the target is replaced only by
+// a complete file.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <qpdf/InputSource.hh>
 #include <qpdf/QPDF.hh>
+#include <stdexcept>
 #include <string>
 
 class AtomicFile;
 
 namespace pdfengine {
 
-// A document with the bytes it was read from: qpdf reads lazily from the buffer, so the buffer lives
-// exactly as long as the QPDF.
+class SourceFile;
+
+// The file is not the one expected: its digest differs.
+class DigestMismatch : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A document with what it is read from: qpdf reads lazily, from the file or the bytes, so they live exactly
+// as long as the QPDF.
 class LoadedDocument {
   public:
     // An empty document that exists in memory only.
     static std::unique_ptr<LoadedDocument> CreateEmpty();
 
-    // Reads the whole file and opens it (damaged files repaired by qpdf, encrypted files accepted when they
-    // open with password, which may be empty). Throws std::runtime_error when the file cannot be read, is
-    // larger than kMaxDocumentBytes, is no PDF (or has no page tree), or needs another password.
-    static std::unique_ptr<LoadedDocument> OpenFile(const std::string& path, const std::string& password);
+    // Opens the file at path (damaged files repaired by qpdf, encrypted files accepted when they open with
+    // password, which may be empty). The file stays open while the document lives and is read as needed,
+    // not copied into memory (see SourceFile). With an expectedMd5 that is not empty, the file's MD5 digest
+    // as 32 lower-case hexadecimal digits must be exactly expectedMd5: else DigestMismatch is thrown before
+    // anything of it is parsed. Throws std::runtime_error when the file cannot be read, is larger than
+    // kMaxDocumentBytes, is no PDF (or has no page tree), or needs another password.
+    static std::unique_ptr<LoadedDocument> OpenFile(const std::string& path, const std::string& password,
+                                                    const std::string& expectedMd5 = "");
 
     // Opens a document from bytes already in memory (copied, so the caller keeps its own); name only
     // appears in qpdf's messages. Throws like OpenFile.
     static std::unique_ptr<LoadedDocument> OpenBytes(std::string bytes, const std::string& name,
                                                      const std::string& password);
 
+    ~LoadedDocument();
+    LoadedDocument(const LoadedDocument&) = delete;
+    LoadedDocument& operator=(const LoadedDocument&) = delete;
+
     QPDF& Pdf() { return *pdf_; }
 
+    // Throws std::runtime_error when the file the document is read from was changed in place since it was
+    // opened (what is read of it now may not be what was opened). Documents in memory never change.
+    void CheckSourceUnchanged() const;
+
   private:
-    LoadedDocument() = default;
-    std::string bytes_;  // must outlive pdf_ (declared first, destroyed last)
+    LoadedDocument();
+    // Opens the document qpdf reads from input (size bytes).
+    void Open(std::shared_ptr<InputSource> input, std::uint64_t size, const std::string& name,
+              const std::string& password);
+
+    // What qpdf reads from must outlive pdf_ (declared first, destroyed last).
+    std::string bytes_;
+    std::unique_ptr<SourceFile> source_;
     std::unique_ptr<QPDF> pdf_;
 };
 
@@ -48,9 +77,10 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Writes pdf (streams that were not changed are copied raw) to the temporary file, syncs it and renames
-    // it over the target. Throws on any failure; the target is then untouched and the temporary file gone.
-    void Commit(QPDF& pdf);
+    // Writes the document (streams that were not changed are copied raw) to the temporary file, syncs it and
+    // renames it over the target, unless the file the document is read from was changed meanwhile. Throws
+    // on any failure; the target is then untouched and the temporary file gone.
+    void Commit(LoadedDocument& document);
 
     const std::filesystem::path& Target() const { return target_; }
 

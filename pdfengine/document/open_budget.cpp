@@ -1,18 +1,15 @@
 #include "pdfengine/document/open_budget.h"
 
-#include <qpdf/Buffer.hh>
-#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <stdexcept>
+#include <utility>
 
 #include "pdfengine/limits.h"
 
 namespace pdfengine {
 
-BudgetedInput::BudgetedInput(std::string name, const char* data, std::size_t size)
-    : inner_(std::make_shared<BufferInputSource>(
-          name, new Buffer(reinterpret_cast<unsigned char*>(const_cast<char*>(data)), size), true)),
-      budget_(kOpenReadFactor * static_cast<std::uint64_t>(size) + kOpenReadAllowance) {}
+BudgetedInput::BudgetedInput(std::shared_ptr<InputSource> inner, std::uint64_t size)
+    : inner_(std::move(inner)), budget_(kOpenReadFactor * size + kOpenReadAllowance) {}
 
 void BudgetedInput::Spend(std::uint64_t bytes) {
     if (!armed_) return;

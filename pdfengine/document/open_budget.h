@@ -16,9 +16,9 @@ namespace pdfengine {
 
 class BudgetedInput : public InputSource {
   public:
-    // Reads the size bytes at data (which must outlive the input). The budget: kOpenReadFactor times size
-    // plus kOpenReadAllowance bytes read, and kMaxOpenWarnings warnings of pdf (may be set later).
-    BudgetedInput(std::string name, const char* data, std::size_t size);
+    // Reads inner, which holds size bytes. The budget: kOpenReadFactor times size plus kOpenReadAllowance
+    // bytes read, and kMaxOpenWarnings warnings of pdf (may be set later).
+    BudgetedInput(std::shared_ptr<InputSource> inner, std::uint64_t size);
     void Watch(const QPDF* pdf) { pdf_ = pdf; }
     // Ends the budget: the document was opened, later reads are the run's own.
     void Disarm() { armed_ = false; }

@@ -45,11 +45,23 @@ class RecordingProgress final : public RunProgress {
 
 // The calls that make up a run's skeleton (the text engine's own reading and font calls left out).
 std::vector<std::string> RunCalls(const std::string& log) {
-    static const char* const kKept[] = {
-        "pdfNewPDF",          "pdfDeletePDF",        "pdfCreateNewPDFA",   "pdfSetImportFlags",
-        "pdfOpenImportFileA", "pdfOpenImportBuffer", "pdfImportPDFFile",   "pdfCloseImportFile",
-        "pdfEditPage",        "pdfEndPage",          "pdfChangeLinkAnnot", "pdfHaveOpenDoc",
-        "pdfSetOnErrorProc",  "pdfOpenOutputFileA",  "pdfCloseFile",       "pdfWriteTextMatrixExW"};
+    static const char* const kKept[] = {"pdfNewPDF",
+                                        "pdfDeletePDF",
+                                        "pdfCreateNewPDFA",
+                                        "pdfSetImportFlags",
+                                        "pdfOpenImportFileA",
+                                        "pdfOpenImportBuffer",
+                                        "pdfImportPDFFile",
+                                        "pdfCloseImportFile",
+                                        "pdfEditPage",
+                                        "pdfEndPage",
+                                        "pdfChangeLinkAnnot",
+                                        "pdfHaveOpenDoc",
+                                        "pdfSetOnErrorProc",
+                                        "pdfOpenOutputFileA",
+                                        "pdfCloseFile",
+                                        "pdfWriteTextMatrixExW",
+                                        "pdfOpenImportFileCheckedA"};
     std::vector<std::string> calls;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
@@ -246,13 +258,14 @@ TEST_F(RebrandRunTest, FailedDeleteAtTheEndGoesToTheCallerAndKeepsTheWrittenFile
     EXPECT_EQ(testsupport::ReadBytes(Output()), "rebranded\ntext 1 Zed\n");
 }
 
-TEST_F(RebrandRunTest, WithTheExpectedDigestTheEngineParsesTheVeryBytesThatWereHashed) {
+TEST_F(RebrandRunTest, WithTheExpectedDigestTheEngineChecksTheFileItReads) {
     const std::vector<ListRow> full = {Row("ACME", "ACME", "", "Text", "1", "", "company")};
     settings_.ExpectedDigest = DigestToHex(FileDigest(settings_.BrandedPDFPath));
 
     EXPECT_TRUE(Run(full, full).Written);
-    EXPECT_TRUE(Contains(RunCalls(stub_.Log()), "pdfOpenImportBuffer(%PDF-1.4 stand-in\\n,0,)"));
-    EXPECT_FALSE(Contains(RunCalls(stub_.Log()), "pdfOpenImportFileA"));
+    EXPECT_TRUE(Contains(RunCalls(stub_.Log()),
+                         "pdfOpenImportFileCheckedA(file.dat," + settings_.ExpectedDigest + ",0,)"));
+    EXPECT_FALSE(Contains(RunCalls(stub_.Log()), "pdfOpenImportFileA(file.dat,0,)"));
 
     const std::string written = testsupport::ReadBytes(Output());
 
@@ -263,7 +276,7 @@ TEST_F(RebrandRunTest, WithTheExpectedDigestTheEngineParsesTheVeryBytesThatWereH
     EXPECT_FALSE(replaced.Written);
     EXPECT_EQ(replaced.Status,
               "You are attempting to rebrand another file. You can only rebrand a unique rebrandable pdf!");
-    EXPECT_FALSE(Contains(RunCalls(stub_.Log()), "pdfOpenImport"));
+    EXPECT_FALSE(Contains(RunCalls(stub_.Log()), "pdfImportPDFFile(1,1.000000,1.000000)"));
     EXPECT_EQ(testsupport::ReadBytes(Output()), written);
 
     // Bytes handed over by the caller are used as they are, whatever the file holds now.

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "digest/md5.h"
 #include "dynapdf/dynapdf_exports.h"
 
 #define STUB_API extern "C" __attribute__((visibility("default")))
@@ -105,6 +106,14 @@ DYNAPDF_API int32_t pdfOpenImportFileA(void*, const char* path, int32_t pwdType,
     Log("pdfOpenImportFileA(" + std::filesystem::path(path).filename().string() + "," +
         std::to_string(pwdType) + "," + pwd + ")");
     return Fails("pdfOpenImportFileA") ? -1 : 0;
+}
+// Opens only a file whose digest is md5, as the engine does.
+DYNAPDF_API int32_t pdfOpenImportFileCheckedA(void*, const char* path, const char* md5, int32_t pwdType,
+                                              const char* pwd) {
+    Log("pdfOpenImportFileCheckedA(" + std::filesystem::path(path).filename().string() + "," + md5 + "," +
+        std::to_string(pwdType) + "," + pwd + ")");
+    if (DigestToHex(FileDigest(path)) != md5) return -2;
+    return Fails("pdfOpenImportFileCheckedA") ? -1 : 0;
 }
 DYNAPDF_API int32_t pdfOpenImportBuffer(void*, const void* buffer, uint32_t size, int32_t pwdType,
                                         const char* pwd) {
