@@ -1,6 +1,6 @@
 #include "pdfengine/content/content_storage.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <stdexcept>
 
@@ -8,33 +8,26 @@ namespace pdfengine {
 
 namespace {
 
-// One deflate state per thread, reset for each content: setting one up costs more than compressing a
-// content of a few kilobytes.
+// One compressor per thread: setting one up costs more than compressing a content of a few kilobytes.
 class Deflater {
   public:
-    Deflater() { ready_ = deflateInit(&stream_, kContentCompressionLevel) == Z_OK; }
-    ~Deflater() {
-        if (ready_) deflateEnd(&stream_);
-    }
+    Deflater() : compressor_(libdeflate_alloc_compressor(kContentCompressionLevel)) {}
+    ~Deflater() { libdeflate_free_compressor(compressor_); }
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
     std::string Deflate(const std::string& bytes) {
-        if (!ready_ || deflateReset(&stream_) != Z_OK) throw std::runtime_error("cannot compress a content");
-        std::string out(deflateBound(&stream_, static_cast<uLong>(bytes.size())), '\0');
-        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-        stream_.avail_in = static_cast<uInt>(bytes.size());
-        stream_.next_out = reinterpret_cast<Bytef*>(out.data());
-        stream_.avail_out = static_cast<uInt>(out.size());
-        if (deflate(&stream_, Z_FINISH) != Z_STREAM_END)
-            throw std::runtime_error("cannot compress a content");
-        out.resize(stream_.total_out);
+        if (compressor_ == nullptr) throw std::runtime_error("cannot compress a content");
+        std::string out(libdeflate_zlib_compress_bound(compressor_, bytes.size()), '\0');
+        const std::size_t length =
+            libdeflate_zlib_compress(compressor_, bytes.data(), bytes.size(), out.data(), out.size());
+        if (length == 0) throw std::runtime_error("cannot compress a content");
+        out.resize(length);
         return out;
     }
 
   private:
-    z_stream stream_{};
-    bool ready_ = false;
+    libdeflate_compressor* compressor_;
 };
 
 }  // namespace

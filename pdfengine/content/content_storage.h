@@ -13,12 +13,12 @@
 
 namespace pdfengine {
 
-// The Flate compression level of rewritten contents: the fastest. Content streams are text that Flate
-// packs to about a seventh at any level; the fastest level stays within a few percent of the default
-// level's size in half its time.
+// The compression level of rewritten contents: libdeflate's fastest. Content streams are text that packs
+// to about a tenth at it, some 10% larger than at zlib's default level in a third of the time (and in a
+// third fewer instructions than zlib's fastest level, whose output is a little larger still).
 inline constexpr int kContentCompressionLevel = 1;
 
-// Deflates bytes (zlib format, as /FlateDecode reads it) at kContentCompressionLevel.
+// Compresses bytes in the zlib format (what /FlateDecode reads) at kContentCompressionLevel.
 std::string DeflateContent(const std::string& bytes);
 
 class ContentStorage {
