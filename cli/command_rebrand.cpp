@@ -64,7 +64,9 @@ int CommandRebrand(const CommandArguments& args) {
         } else {
             progress = std::make_unique<SilentProgress>();
         }
-        result = CollectVariables(package.FullRows, package.UniqueRows, settings, package.Formats, *progress);
+        // The rows are needed no more: the run takes them over instead of a copy.
+        result = CollectVariables(std::move(package.FullRows), std::move(package.UniqueRows), settings,
+                                  package.Formats, *progress);
     }
     std::printf("%s\n", result.Status.c_str());
     if (!result.Written) return kExitFailure;

@@ -130,6 +130,7 @@ bool EngineInstance::CloseFile() {
     try {
         const bool stored = CloseContents(true);
         contentStorage_->Finish();
+        contentCache_.Clear();  // no content is read again: the memory is the writer's
         if (!stored) {
             Fail(target + ": a changed page or template could not be stored");
         } else if (!embedded_->Finalize()) {
