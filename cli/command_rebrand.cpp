@@ -33,13 +33,15 @@ int CommandRebrand(const CommandArguments& args) {
     RequireDistinctKeys(values);
 
     EnginePreload preload(TPDF::DefaultLibraryName);  // while the package is read and checked
-    LoadedPackage package = LoadVerifiedPackage(PackageDirectory(parsed.Value("package")), true);
+    // The check reads the branded PDF a chunk at a time and keeps nothing of it: the engine reads the file
+    // as it needs it (checking its digest again on the descriptor it reads from), so that the document is
+    // never held in memory whole.
+    LoadedPackage package = LoadVerifiedPackage(PackageDirectory(parsed.Value("package")));
     if (const std::string problem = PackageFileProblem(output, package.Paths); !problem.empty())
         throw CommandFailure(problem);
     RunSettings settings;
     settings.BrandedPDFPath = package.Paths.BrandedPDF;
     settings.ExpectedDigest = package.ExpectedDigest;
-    settings.HandedOverBytes = std::move(package.BrandedBytes);  // the bytes just checked, if read whole
     settings.OutputPath = output;
     settings.RemoveDuplicates = !parsed.Has("keep-duplicates");
     settings.FitLongValues = parsed.Has("fit");
