@@ -130,13 +130,14 @@ TEST_F(WindowMessagesTest, FailedSaveShowsItsReasonInTheStatusBarAndInAMessage) 
                              "unique rebrandable pdf!"));
     EXPECT_EQ(dialogs.Informations, QStringList{StatusText()});
 
-    // A package whose PDF is bad from the start: the engine's words for it.
+    // A package whose PDF is bad from the start: the engine's words for it, naming the file.
     const std::string badDigest = DigestToHex(BytesDigest("no PDF any more", 15));
     WriteVariables({"1^Olivia Brandt^Your Name^Text^1^^Olivia Brandt"}, &badDigest);
     Load();
     dialogs.Informations.clear();
     SaveAs("out.pdf");
-    EXPECT_TRUE(StatusText().startsWith(QStringLiteral("Cannot open the branded PDF! the PDF")))
+    EXPECT_TRUE(StatusText().startsWith(QStringLiteral("Cannot open the branded PDF! ") +
+                                        QFile::decodeName(PathIn("file.dat").c_str()) + QStringLiteral(": ")))
         << StatusText().toStdString();
     EXPECT_EQ(dialogs.Informations, QStringList{StatusText()});
 }
