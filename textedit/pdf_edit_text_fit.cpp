@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "platform/app_error.h"
-#include "textedit/flag_scope.h"
+#include "platform/flag_scope.h"
 #include "textedit/matrix.h"
 #include "textedit/pdf_edit_text.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/app_error.h"
-#include "textedit/flag_scope.h"
+#include "platform/flag_scope.h"
 #include "textedit/pdf_edit_text.h"
 
 CPDFEditText::ReplaceCursor CPDFEditText::SaveCursor() const {

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "platform/files.h"
+#include "platform/flag_scope.h"
 #include "run/package_check.h"
 #include "run/rebrand_run.h"
 #include "run/run_rows.h"
@@ -42,18 +43,6 @@ const QColor kCustomValueColour(255, 255, 221);
 
 const QString kSwitchWarning = QStringLiteral(
     "Change this feature will clean your variables values!\r\n Are you agree to continue with this action?");
-
-// Sets a flag for the length of a scope, so that it is reset also when the scope ends by an error.
-class FlagScope {
-  public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-  private:
-    bool& flag_;
-};
 
 // The window's fonts are Windows families; on Linux the metric-compatible sans is the closest in width
 // (fontconfig's default for unknown families is wider and would cut captions short).

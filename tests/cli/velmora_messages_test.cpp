@@ -7,31 +7,13 @@
 #include "digest/md5.h"
 #include "run/uri_encoding.h"
 #include "tests/cli/cli_test_support.h"
+#include "tests/support/minimal_pdf.h"
 
 using namespace cli_test;
 
 namespace {
 
 const std::string kSamples = SAMPLES_DIR;
-
-// A PDF from its objects (object i + 1 is objects[i]; object 1 is the catalog), with a correct xref table.
-std::string MinimalPdf(const std::vector<std::string>& objects) {
-    std::string pdf = "%PDF-1.7\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        std::string number = std::to_string(offset);
-        pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
-}
 
 std::string Stream(const std::string& dictionary, const std::string& data) {
     return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
@@ -58,12 +40,12 @@ std::string NestedFormsPdf(int depth) {
                        next + " >>",
                    kVendorText + (next.empty() ? "" : " /X Do")));
     }
-    return MinimalPdf(objects);
+    return testsupport::MinimalPdf(objects);
 }
 
 // One page whose content stream has a filter no reader knows.
 std::string UndecodableContentPdf() {
-    return MinimalPdf(
+    return testsupport::MinimalPdf(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 4 0 R >> >> "
          "/Contents 5 0 R >>",
@@ -100,7 +82,7 @@ TEST_F(MessagesTest, FailuresCarryTheirReasonAfterTheMessage) {
     const std::string package = DemoPackageWith({});
     fs::create_directories(Path("folder.pdf"));
     std::ofstream(Path("text.pdf")) << "just some text, no PDF\n";
-    std::ofstream(Path("nopages.pdf"), std::ios::binary) << MinimalPdf({"<< /Type /Catalog >>"});
+    std::ofstream(Path("nopages.pdf"), std::ios::binary) << testsupport::MinimalPdf({"<< /Type /Catalog >>"});
     const struct {
         const char* name;
         std::vector<std::string> args;

@@ -1,5 +1,5 @@
-// Sets a flag for the life of a scope and clears it however the scope is left, so that an error inside a
-// read-ahead pass does not leave the engine in that pass's mode.
+// Sets a flag for the life of a scope and clears it however the scope is left (an error, an early return),
+// so that a pass or a handler that must not run twice at once never leaves its flag set.
 #pragma once
 
 class FlagScope {
