@@ -45,26 +45,15 @@ def read_widths(name):
     return widths
 
 
-def c_names(names):
+def c_list(items, form):
+    """The items as C initialisers, wrapped at 110 columns."""
     out, line = [], "   "
-    for name in names:
-        item = ' "%s",' % name
-        if len(line) + len(item) > 110:
+    for item in items:
+        text = form % item
+        if len(line) + len(text) > 110:
             out.append(line)
             line = "   "
-        line += item
-    out.append(line)
-    return "\n".join(out)
-
-
-def c_numbers(numbers):
-    out, line = [], "   "
-    for number in numbers:
-        item = " %d," % number
-        if len(line) + len(item) > 110:
-            out.append(line)
-            line = "   "
-        line += item
+        line += text
     out.append(line)
     return "\n".join(out)
 
@@ -81,11 +70,11 @@ for family, faces in FACES:
     names = sorted(tables[0])
     for face, table in zip(faces, tables):
         assert sorted(table) == names, face
-    lines.append("constexpr const char* k%sNames[] = {\n%s\n};" % (family, c_names(names)))
+    lines.append("constexpr const char* k%sNames[] = {\n%s\n};" % (family, c_list(names, ' "%s",')))
     for cut, face, table in zip(CUTS, faces, tables):
         array = "k%s%sWidths" % (family, cut)
         lines.append("// %s" % face)
-        lines.append("constexpr int16_t %s[] = {\n%s\n};" % (array, c_numbers(table[n] for n in names)))
+        lines.append("constexpr int16_t %s[] = {\n%s\n};" % (array, c_list((table[n] for n in names), ' %d,')))
         entries.append("    {k%sNames, %s, std::size(k%sNames)}," % (family, array, family))
     lines.append("")
 lines.append("// One entry per cut, in the order of the slots.")
