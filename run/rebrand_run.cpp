@@ -149,17 +149,14 @@ bool WriteRebrandedPDF(std::unique_ptr<RunInstances>& instances, const TFormats&
 
     pdf.CreateNewPDFA("");
     pdf.SetImportFlags(kImportEverything);
-    // Bytes handed over are opened as they are. Else the engine reads the file as it needs it; checked
-    // against the digest, the file is hashed through the very descriptor the engine reads it from, and a
-    // file changed in place meanwhile is not written from.
-    std::shared_ptr<const std::string> bytes = std::move(settings.HandedOverBytes);
-    if (!bytes) bytes = settings.BrandedBytes;
+    // Checked bytes are opened as they are. Else the engine reads the file as it needs it; checked against
+    // the digest, the file is hashed through the very descriptor the engine reads it from, and a file
+    // changed in place meanwhile is not written from.
     const int32_t opened =
-        bytes ? pdf.OpenImportBuffer(*bytes, 0, "")
+        settings.BrandedBytes ? pdf.OpenImportBuffer(*settings.BrandedBytes, 0, "")
         : settings.ExpectedDigest.empty()
             ? pdf.OpenImportFileA(settings.BrandedPDFPath, 0, "")
             : pdf.OpenImportFileCheckedA(settings.BrandedPDFPath, settings.ExpectedDigest, 0, "");
-    bytes.reset();  // the engine holds its own copy
     if (opened == kDigestDiffers) {
         instances->Release();
         throw AppError(PackageCheckMessage(PackageCheck::DigestMismatch));

@@ -50,10 +50,6 @@ struct RunSettings {
     // message; one changed in place during the run is not written from); else the file at BrandedPDFPath
     // as it is.
     std::shared_ptr<const std::string> BrandedBytes;
-    // Bytes that passed the package check and that the caller hands over to the run alone (a caller that
-    // read and checked the file itself): opened like BrandedBytes, ahead of it, and let go as soon as the
-    // engine holds its own copy.
-    mutable std::shared_ptr<const std::string> HandedOverBytes;
     std::string ExpectedDigest;
     std::string OutputPath;  // the file to write
     // With duplicate removal on, the unique list's values apply to every record with exactly its key.
