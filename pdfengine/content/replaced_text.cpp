@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string_view>
 
 #include "pdfengine/content/content_operators.h"
@@ -129,16 +128,6 @@ std::vector<ReplacedSpan> Spans(const Line& line) {
     }
     close(line.old.size(), line.written.size(), std::nullopt);
     return spans;
-}
-
-std::string Number(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", value);
-    std::string out = text;
-    while (!out.empty() && out.back() == '0') out.pop_back();
-    if (!out.empty() && out.back() == '.') out.pop_back();
-    if (out == "-0") out = "0";
-    return out;
 }
 
 // Rules are followed in contents that keep x as it is and may flip y (browsers draw with y downwards).
@@ -293,14 +282,16 @@ std::vector<Splice> FollowRules(const std::vector<Rule>& rules, const std::vecto
             const auto [first, second] = *moved;
             const double newFirst = (first - c.x) / c.a;
             const double newSecond = (second - c.x) / c.a;
+            if (!std::isfinite(newFirst) || !std::isfinite(newSecond)) break;  // no number could say where
             if (std::fabs(newFirst - rule.ux0) > 1e-6)
-                splices.push_back({rule.firstOffset, rule.firstOffset + rule.firstLength, Number(newFirst)});
+                splices.push_back(
+                    {rule.firstOffset, rule.firstOffset + rule.firstLength, FormatNumber(newFirst, 4)});
             // A rectangle's second operand is its width.
             const double secondValue = rule.rectangle ? newSecond - newFirst : newSecond;
             const double oldSecondValue = rule.rectangle ? rule.ux1 - rule.ux0 : rule.ux1;
             if (std::fabs(secondValue - oldSecondValue) > 1e-6)
                 splices.push_back(
-                    {rule.secondOffset, rule.secondOffset + rule.secondLength, Number(secondValue)});
+                    {rule.secondOffset, rule.secondOffset + rule.secondLength, FormatNumber(secondValue, 4)});
             break;
         }
     }

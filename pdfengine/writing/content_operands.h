@@ -6,7 +6,11 @@
 
 namespace pdfengine {
 
-// A number as content operators write it: no exponent, at most `decimals` decimals, no trailing zeros.
+// The most decimals FormatNumber writes.
+inline constexpr int kMostDecimals = 17;
+
+// A number as content operators write it: no exponent, at most `decimals` decimals (6 when negative, at most
+// kMostDecimals), rounded as printf rounds, no trailing zeros, "0" for -0 and for what is not finite.
 std::string FormatNumber(double value, int decimals = 6);
 
 // bytes as a hexadecimal string operand: <48656C6C6F>.
