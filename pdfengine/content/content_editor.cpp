@@ -67,11 +67,13 @@ struct ContentEditor::Impl {
     std::string FlushedContent(const std::vector<ReplacedLine>& replaced) {
         const std::string& original = read->bytes.data;
         const InterpretedContent& content = Content();
-        std::vector<Splice> splices =
+        std::vector<Splice> ruleSplices =
             content.rulesKnown ? FollowRules(content.rules, replaced) : FollowRules(original, replaced);
-        changes.clear();
-        for (const Splice& splice : splices)
-            changes.push_back({splice.start, splice.end, splice.bytes.size(), 0, kNoRecord});
+        // Each splice with what ReadAfterFlush needs to know of it, in one order.
+        std::vector<std::pair<Change, Splice>> edits;
+        for (Splice& splice : ruleSplices)
+            edits.push_back(
+                {{splice.start, splice.end, splice.bytes.size(), 0, kNoRecord}, std::move(splice)});
         std::map<size_t, const std::string*> inPlace;
         std::string after;  // blocks that cannot stand in their record's place
         // Text clipping collects the glyphs of a whole text object: it must not be ended early.
@@ -93,27 +95,33 @@ struct ContentEditor::Impl {
             }
             Replacement replacement =
                 with ? std::move(*with) : RemovalReplacement(original, content, record, cut);
-            changes.push_back(
-                {record.start, record.end, replacement.bytes.size(), replacement.showStart, index});
-            splices.push_back({record.start, record.end, std::move(replacement.bytes)});
+            edits.push_back(
+                {{record.start, record.end, replacement.bytes.size(), replacement.showStart, index},
+                 {record.start, record.end, std::move(replacement.bytes)}});
         }
         // A Q with nothing to restore is ignored by viewers; inside our q ... Q it would end our
         // wrapping early, so it goes.
-        for (const auto& [start, end] : content.unmatchedRestores) {
-            changes.push_back({start, end, 0, 0, kNoRecord});
-            splices.push_back({start, end, {}});
+        for (const auto& [start, end] : content.unmatchedRestores)
+            edits.push_back({{start, end, 0, 0, kNoRecord}, {start, end, {}}});
+        std::stable_sort(edits.begin(), edits.end(),
+                         [](const auto& x, const auto& y) { return x.first.start < y.first.start; });
+        changes.clear();
+        std::vector<Splice> splices;
+        for (auto& [change, splice] : edits) {
+            changes.push_back(change);
+            splices.push_back(std::move(splice));
         }
-        std::sort(changes.begin(), changes.end(),
-                  [](const Change& x, const Change& y) { return x.start < y.start; });
-        std::vector<size_t> placed;
+        std::string end = "\n";
+        if (content.endsInTextObject) end += "ET\n";
+        for (int i = 0; i < content.openSaves; ++i) end += "Q ";
+        end += "Q\n";
+        // Built once, at its size: the unchanged spans of the original are copied straight into it.
         std::string out = "q\n";
-        out += ApplySplices(original, content.lastOperatorEnd, std::move(splices), &placed);
-        for (size_t i = 0; i < changes.size(); ++i)
-            changes[i].placedAt = placed[i] == std::string::npos ? placed[i] : placed[i] + kWrapperBytes;
-        out += '\n';
-        if (content.endsInTextObject) out += "ET\n";
-        for (int i = 0; i < content.openSaves; ++i) out += "Q ";
-        out += "Q\n";
+        std::vector<size_t> placed;
+        AppendSpliced(out, original, content.lastOperatorEnd, splices, &placed,
+                      end.size() + after.size() + written.size());
+        for (size_t i = 0; i < changes.size(); ++i) changes[i].placedAt = placed[i];
+        out += end;
         writtenAt = out.size();
         out += after;
         out += written;
@@ -122,13 +130,11 @@ struct ContentEditor::Impl {
 
     // What the flushed content reads as, without reading it all again: the records of untouched operators
     // stay (moved to their new place), the replacements of removed ones and the written text are read in
-    // the state they stand in. Null when that cannot be told this way (the content saves too many states
+    // the state they stand in. False when that cannot be told this way (the content saves too many states
     // at once to be sure of the wrapping's effect).
-    std::shared_ptr<ReadContent> ReadAfterFlush(const std::string& flushed) const {
+    bool ReadAfterFlush(const std::string& flushed, InterpretedContent& now) const {
         const InterpretedContent& old = Content();
-        if (old.deepestSave + 1 >= kMaxSavedStates) return nullptr;
-        auto out = std::make_shared<ReadContent>();
-        InterpretedContent& now = out->content;
+        if (old.deepestSave + 1 >= kMaxSavedStates) return false;
         TakeGrowthRoom(now);
         now.fontNames = old.fontNames;
         now.fonts = old.fonts;
@@ -152,7 +158,7 @@ struct ContentEditor::Impl {
             }
             if (change < changes.size() && changes[change].record == i) {
                 const Change& c = changes[change];
-                if (c.placedAt == std::string::npos) return nullptr;  // cannot happen: records do not overlap
+                if (c.placedAt == std::string::npos) return false;  // cannot happen: records do not overlap
                 InterpretMore(flushed, c.placedAt + c.showStart, c.placedAt + c.length, resources, fonts, now,
                               &record, &old);
                 continue;
@@ -165,13 +171,12 @@ struct ContentEditor::Impl {
         if (writtenAt < flushed.size()) {
             const ParseSummary summary =
                 InterpretMore(flushed, writtenAt, flushed.size(), resources, fonts, now);
-            if (!summary.complete) return nullptr;
+            if (!summary.complete) return false;
             now.lastOperatorEnd = summary.lastOperatorEnd;
         }
         if (now.lastOperatorEnd == 0) now.lastOperatorEnd = writtenAt - 1;  // the last Q of the wrapping
         ReleaseSpareCapacity(now);
-        out->bytes.data = flushed;
-        return out;
+        return true;
     }
 
     // Text written piece by piece (the kept parts of a record around a replacement) goes into one text
@@ -663,12 +668,15 @@ bool ContentEditor::Flush() {
         // read of it no longer describes it.
         if (d.cache && d.cache->Version(d.owner.getObjGen()) != d.version) return false;
         const std::vector<ReplacedLine> replaced = d.ReplacedLines();
-        const std::string content = d.FlushedContent(replaced);
+        // What the content reads as now, its bytes first: the storage keeps the same bytes (not a copy) for
+        // the stream until it compresses them.
+        auto stored = std::make_shared<ReadContent>();
+        stored->bytes.data = d.FlushedContent(replaced);
         if (d.storage) {
-            d.storage->Store(d.owner, d.isPage, content);
+            d.storage->Store(d.owner, d.isPage, {stored, &stored->bytes.data});
         } else {
             ContentStorage storage(d.pdf);
-            storage.Store(d.owner, d.isPage, content);
+            storage.Store(d.owner, d.isPage, {stored, &stored->bytes.data});
             storage.Finish();
         }
         if (d.cache) {
@@ -678,7 +686,11 @@ bool ContentEditor::Flush() {
         if (d.fontNames) d.fontNames->Install();
         if (d.isPage) FollowLinks(d.owner, replaced);
         try {
-            after = d.ReadAfterFlush(content);
+            InterpretedContent now;
+            if (d.ReadAfterFlush(stored->bytes.data, now)) {
+                stored->content = std::move(now);
+                after = std::move(stored);
+            }
         } catch (const std::exception&) {
             after.reset();  // read again when next asked for
         }

@@ -144,18 +144,26 @@ std::optional<Replacement> RemovalReplacementWith(const std::string& data, const
     return Replacement{std::move(out), showStart};
 }
 
-std::string ApplySplices(const std::string& original, size_t keepUpTo, std::vector<Splice> splices,
-                         std::vector<size_t>* placedAt) {
-    std::sort(splices.begin(), splices.end(),
-              [](const Splice& x, const Splice& y) { return x.start < y.start; });
+void AppendSpliced(std::string& out, const std::string& original, size_t keepUpTo,
+                   const std::vector<Splice>& splices, std::vector<size_t>* placedAt, size_t roomAfter) {
     keepUpTo = std::min(keepUpTo, original.size());
-    std::string out;
-    out.reserve(keepUpTo + 64 * splices.size());
+    auto applies = [&](const Splice& splice, size_t at) {
+        return splice.start >= at && splice.end <= keepUpTo && splice.end >= splice.start;
+    };
+    // The size first, so that the bytes are copied once, into room of their exact size.
+    size_t size = 0;
     size_t at = 0;
+    for (const Splice& splice : splices) {
+        if (!applies(splice, at)) continue;
+        size += splice.start - at + splice.bytes.size() + 2;
+        at = splice.end;
+    }
+    out.reserve(out.size() + size + (keepUpTo - at) + roomAfter);
+    at = 0;
     if (placedAt) placedAt->assign(splices.size(), std::string::npos);
     for (size_t i = 0; i < splices.size(); ++i) {
         const Splice& splice = splices[i];
-        if (splice.start < at || splice.end > keepUpTo || splice.end < splice.start) continue;
+        if (!applies(splice, at)) continue;
         out.append(original, at, splice.start - at);
         // Spaces around the new bytes keep them from running into the tokens beside them.
         out += ' ';
@@ -165,6 +173,14 @@ std::string ApplySplices(const std::string& original, size_t keepUpTo, std::vect
         at = splice.end;
     }
     out.append(original, at, keepUpTo - at);
+}
+
+std::string ApplySplices(const std::string& original, size_t keepUpTo, std::vector<Splice> splices,
+                         std::vector<size_t>* placedAt) {
+    std::sort(splices.begin(), splices.end(),
+              [](const Splice& x, const Splice& y) { return x.start < y.start; });
+    std::string out;
+    AppendSpliced(out, original, keepUpTo, splices, placedAt);
     return out;
 }
 

@@ -47,4 +47,10 @@ struct Splice {
 std::string ApplySplices(const std::string& original, std::size_t keepUpTo, std::vector<Splice> splices,
                          std::vector<std::size_t>* placedAt = nullptr);
 
+// The same appended to out, splices already sorted by start, with room for roomAfter more bytes kept after
+// them; placedAt counts in out.
+void AppendSpliced(std::string& out, const std::string& original, std::size_t keepUpTo,
+                   const std::vector<Splice>& splices, std::vector<std::size_t>* placedAt = nullptr,
+                   std::size_t roomAfter = 0);
+
 }  // namespace pdfengine

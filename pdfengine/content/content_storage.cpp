@@ -2,7 +2,9 @@
 
 #include <libdeflate.h>
 
+#include <qpdf/Pipeline.hh>
 #include <stdexcept>
+#include <utility>
 
 namespace pdfengine {
 
@@ -37,7 +39,31 @@ std::string DeflateContent(const std::string& bytes) {
     return deflater.Deflate(bytes);
 }
 
-void ContentStorage::Store(QPDFObjectHandle owner, bool isPage, const std::string& content) {
+// The data of a stream whose content waits: the stored bytes, shared with whoever else holds them.
+class ContentStorage::WaitingBytes : public QPDFObjectHandle::StreamDataProvider {
+  public:
+    explicit WaitingBytes(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {}
+
+    void provideStreamData(QPDFObjGen const& /*stream*/, Pipeline* pipeline) override {
+        pipeline->write(reinterpret_cast<const unsigned char*>(bytes_->data()), bytes_->size());
+        pipeline->finish();
+    }
+
+    const std::string& Bytes() const { return *bytes_; }
+    // Whether only this stream holds the bytes: keeping them waiting would then cost their memory.
+    bool HeldOnlyHere() const { return bytes_.use_count() == 1; }
+
+  private:
+    std::shared_ptr<const std::string> bytes_;
+};
+
+void ContentStorage::Compress(const Waiting& waiting) {
+    QPDFObjectHandle stream = waiting.stream;
+    stream.replaceStreamData(DeflateContent(waiting.bytes->Bytes()),
+                             QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+}
+
+void ContentStorage::Store(QPDFObjectHandle owner, bool isPage, std::shared_ptr<const std::string> content) {
     QPDFObjectHandle stream = owner;
     if (isPage) {
         QPDFObjectHandle current = owner.getKey("/Contents");
@@ -49,21 +75,30 @@ void ContentStorage::Store(QPDFObjectHandle owner, bool isPage, const std::strin
             rewritten_.insert(stream.getObjGen());
         }
     }
-    if (waiting_.isInitialized() && waiting_.getObjGen() != stream.getObjGen()) Finish();
+    const QPDFObjGen id = stream.getObjGen();
+    // The earlier content of this stream is replaced without having been compressed; the others that
+    // nothing else holds any more are compressed now.
+    for (std::size_t i = 0; i < waiting_.size();) {
+        const bool replaced = waiting_[i].id == id;
+        if (!replaced && !waiting_[i].bytes->HeldOnlyHere()) {
+            ++i;
+            continue;
+        }
+        if (!replaced) Compress(waiting_[i]);
+        waiting_[i] = std::move(waiting_.back());
+        waiting_.pop_back();
+    }
     // A form's dictionary (/BBox, /Matrix, /Resources...) stays: only its data and filter change.
-    stream.replaceStreamData(content, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-    waiting_ = stream;
-    waitingBytes_ = content;
+    auto bytes = std::make_shared<WaitingBytes>(std::move(content));
+    stream.replaceStreamData(bytes, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    waiting_.push_back({id, stream, std::move(bytes)});
 }
 
 void ContentStorage::Finish() {
-    if (!waiting_.isInitialized()) return;
-    QPDFObjectHandle stream = waiting_;
-    waiting_ = QPDFObjectHandle();
-    const std::string bytes = std::move(waitingBytes_);
-    waitingBytes_.clear();
-    stream.replaceStreamData(DeflateContent(bytes), QPDFObjectHandle::newName("/FlateDecode"),
-                             QPDFObjectHandle::newNull());
+    while (!waiting_.empty()) {
+        Compress(waiting_.back());
+        waiting_.pop_back();
+    }
 }
 
 }  // namespace pdfengine

@@ -380,6 +380,8 @@ TEST(ContentCacheTest, KerningGatheredAfterStoringCountsAtTheNextFind) {
     EXPECT_EQ(cache.Find(first), nullptr);
 }
 
+// A rewritten content waits uncompressed while the cache keeps its bytes anyway, so that a page rewritten
+// again later is compressed once; once nothing else holds them, the next content stored compresses it.
 TEST(ContentCacheTest, RewrittenPagesAreCompressedOnceAndASecondRewriteReusesTheStream) {
     ScratchFolder dir;
     TestPdf doc;
@@ -388,6 +390,7 @@ TEST(ContentCacheTest, RewrittenPagesAreCompressedOnceAndASecondRewriteReusesThe
     QPDFObjectHandle first =
         doc.AddPage("BT /F1 12 Tf 50 200 Td (one) Tj (two) Tj (three) Tj ET", kResources);
     QPDFObjectHandle second = doc.AddPage("BT /F1 12 Tf 50 200 Td (four) Tj ET", kResources);
+    QPDFObjectHandle third = doc.AddPage("BT /F1 12 Tf 50 200 Td (five) Tj (six) Tj ET", kResources);
     TestFontProvider fonts(true);
     pdfengine::EmbeddedFonts embedded(doc.pdf());
     ContentCache cache;
@@ -411,17 +414,27 @@ TEST(ContentCacheTest, RewrittenPagesAreCompressedOnceAndASecondRewriteReusesThe
     removeFirstRecord(first);
     EXPECT_EQ(first.getKey("/Contents").getObjGen(), rewrite.getObjGen());
     EXPECT_EQ(doc.pdf().getObjectCount(), objects);
-    removeFirstRecord(second);  // another content: the first one's wait ends
-    EXPECT_TRUE(compressed(first));
+    removeFirstRecord(second);
+    EXPECT_FALSE(compressed(first));  // the cache holds its bytes: it may be rewritten again later
     EXPECT_FALSE(compressed(second));
-    storage.Finish();
+    // The stream reads the waiting bytes, as the cache does.
+    EXPECT_EQ(StoredContent(first, true), cache.Find(first.getObjGen())->bytes.data);
+    removeFirstRecord(third);
+    cache.Forget(first.getObjGen());
+    cache.Forget(second.getObjGen());
+    removeFirstRecord(third);  // another store: the contents only the storage holds are compressed now
+    EXPECT_TRUE(compressed(first));
     EXPECT_TRUE(compressed(second));
+    EXPECT_FALSE(compressed(third));
+    storage.Finish();
+    EXPECT_TRUE(compressed(third));
     ASSERT_TRUE(embedded.Finalize());
     doc.Write(dir / "rewritten.pdf");
     EXPECT_EQ(RunTool({"qpdf", "--check", (dir / "rewritten.pdf").string()}).exitCode, 0);
     // The second rewrite removed the first record it read: what the first rewrite left of "one".
     EXPECT_EQ(Stripped(PageText(dir / "rewritten.pdf", 1, true)), "twothree");
     EXPECT_EQ(Stripped(PageText(dir / "rewritten.pdf", 2, true)), "");
+    EXPECT_EQ(Stripped(PageText(dir / "rewritten.pdf", 3, true)), "six");
 }
 
 }  // namespace
