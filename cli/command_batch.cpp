@@ -193,7 +193,8 @@ int CommandBatch(const CommandArguments& args) {
     const double timeout = parsed.Has("timeout") ? ParseTimeout(parsed.Value("timeout")) : 0;
 
     EnginePreload preload(TPDF::DefaultLibraryName);  // while the package is read and checked
-    const LoadedPackage package = LoadVerifiedPackage(PackageDirectory(parsed.Value("package")), true);
+    const LoadedPackage package =
+        LoadVerifiedPackage(PackageDirectory(parsed.Value("package")), DigestCheck::NowKeepingBytes);
     const std::vector<BatchJob> jobs = PlanJobs(ReadCsvFile(valuesPath), package.UniqueRows);
     // Read once and checked on these very bytes: no row sees what an earlier row or anyone else writes.
     const VerifiedPDF branded = package.BrandedBytes

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cli/arguments.h"
+#include "cli/command_errors.h"
 #include "cli/commands.h"
 #include "cli/custom_values.h"
 #include "cli/interrupt_guard.h"
@@ -12,6 +13,7 @@
 #include "cli/unapplied_warnings.h"
 #include "pdflib/dynapdf.h"
 #include "pdflib/engine_preload.h"
+#include "run/package_check.h"
 #include "run/rebrand_run.h"
 
 int CommandRebrand(const CommandArguments& args) {
@@ -33,10 +35,10 @@ int CommandRebrand(const CommandArguments& args) {
     RequireDistinctKeys(values);
 
     EnginePreload preload(TPDF::DefaultLibraryName);  // while the package is read and checked
-    // The check reads the branded PDF a chunk at a time and keeps nothing of it: the engine reads the file
-    // as it needs it (checking its digest again on the descriptor it reads from), so that the document is
-    // never held in memory whole.
-    LoadedPackage package = LoadVerifiedPackage(PackageDirectory(parsed.Value("package")));
+    // The branded PDF is hashed once, by the engine as it opens it (through the descriptor it then reads
+    // the document from, as it needs it, so that the document is never held in memory whole).
+    LoadedPackage package =
+        LoadVerifiedPackage(PackageDirectory(parsed.Value("package")), DigestCheck::AtCheckedOpen);
     if (const std::string problem = PackageFileProblem(output, package.Paths); !problem.empty())
         throw CommandFailure(problem);
     RunSettings settings;
@@ -70,6 +72,9 @@ int CommandRebrand(const CommandArguments& args) {
         result = CollectVariables(std::move(package.FullRows), std::move(package.UniqueRows), settings,
                                   package.Formats, *progress);
     }
+    // A package of another PDF fails as its check fails when the package is loaded.
+    if (!result.Written && result.Status == PackageCheckMessage(PackageCheck::DigestMismatch))
+        throw CommandFailure(result.Status);
     std::printf("%s\n", result.Status.c_str());
     if (!result.Written) return kExitFailure;
     PrintUnappliedWarnings(result.NotApplied);

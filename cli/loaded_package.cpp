@@ -19,12 +19,26 @@ std::string PackageFileProblem(const std::string& output, const PackagePaths& pa
     return "";
 }
 
-LoadedPackage LoadVerifiedPackage(const std::string& directory, bool keepBrandedBytes) {
+namespace {
+
+PackageCheck Verify(LoadedPackage& package, DigestCheck digest) {
+    switch (digest) {
+        case DigestCheck::NowKeepingBytes:
+            return VerifyPackageReading(package.Paths, &package.ExpectedDigest, package.BrandedBytes);
+        case DigestCheck::AtCheckedOpen:
+            return VerifyPackageForCheckedOpen(package.Paths, &package.ExpectedDigest);
+        case DigestCheck::Now:
+            break;
+    }
+    return VerifyPackage(package.Paths, &package.ExpectedDigest);
+}
+
+}  // namespace
+
+LoadedPackage LoadVerifiedPackage(const std::string& directory, DigestCheck digest) {
     LoadedPackage package;
     package.Paths = PackageIn(directory);
-    const PackageCheck check =
-        keepBrandedBytes ? VerifyPackageReading(package.Paths, &package.ExpectedDigest, package.BrandedBytes)
-                         : VerifyPackage(package.Paths, &package.ExpectedDigest);
+    const PackageCheck check = Verify(package, digest);
     if (check != PackageCheck::Ok) throw CommandFailure(PackageCheckMessage(check));
     package.Formats.LoadAll(package.Paths.Variables);
     package.FullRows = FullListRows(package.Formats);

@@ -28,7 +28,16 @@ std::string PackageDirectory(const std::string& option);
 // the package for every later run: the message refusing output, or "" when output is no package file.
 std::string PackageFileProblem(const std::string& output, const PackagePaths& package);
 
+// How the branded PDF's digest is checked when a package is loaded.
+enum class DigestCheck {
+    Now,              // hashed as the package is loaded
+    NowKeepingBytes,  // read into memory, hashed and kept (BrandedBytes) for runs that import them
+    AtCheckedOpen,    // left to the run's checked open wherever that answers alike
+                      // (VerifyPackageForCheckedOpen)
+};
+
 // Verifies the package (CommandFailure with the window's message when that fails) and loads it. With
-// keepBrandedBytes the branded PDF is read into memory for the check and kept (BrandedBytes), so that a run
-// imports the very bytes checked without reading and digesting the file again.
-LoadedPackage LoadVerifiedPackage(const std::string& directory, bool keepBrandedBytes = false);
+// NowKeepingBytes the branded PDF is read into memory for the check and kept (BrandedBytes), so that runs
+// import the very bytes checked without reading and digesting the file again. With AtCheckedOpen the file
+// is hashed once, by the run that opens it with ExpectedDigest.
+LoadedPackage LoadVerifiedPackage(const std::string& directory, DigestCheck digest = DigestCheck::Now);

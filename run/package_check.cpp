@@ -83,11 +83,38 @@ bool FileMatches(const std::string& path, const std::string& expectedDigest) {
     return DigestToHex(FileDigest(path)) == expectedDigest;
 }
 
+bool IsHexDigest(const std::string& text) {
+    constexpr size_t kHexDigits = 32;
+    if (text.size() != kHexDigits) return false;
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+// Whether the engine's checked open of path gives the answer VerifyPackage would: it tells a differing
+// digest apart only for a file it can open and is willing to read, and only for an expected text that is
+// a whole digest (it refuses an empty one as a failure of its own and reads the text only up to a NUL).
+bool CheckedOpenDecides(const std::string& path, const std::string& expectedDigest) {
+    if (!IsHexDigest(expectedDigest)) return false;
+    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    return file.get() >= 0 && fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+           static_cast<std::uint64_t>(info.st_size) <= kLargestBrandedPDF;
+}
+
 }  // namespace
 
 PackageCheck VerifyPackage(const PackagePaths& package, std::string* expectedDigestOut) {
     return CheckPackage(package, expectedDigestOut, [&](const std::string& expectedDigest) {
         return FileMatches(package.BrandedPDF, expectedDigest);
+    });
+}
+
+PackageCheck VerifyPackageForCheckedOpen(const PackagePaths& package, std::string* expectedDigestOut) {
+    return CheckPackage(package, expectedDigestOut, [&](const std::string& expectedDigest) {
+        return CheckedOpenDecides(package.BrandedPDF, expectedDigest) ||
+               FileMatches(package.BrandedPDF, expectedDigest);
     });
 }
 

@@ -28,6 +28,14 @@ enum class PackageCheck {
 // The first line of the variables file is stored in expectedDigest when it is given.
 PackageCheck VerifyPackage(const PackagePaths& package, std::string* expectedDigest = nullptr);
 
+// VerifyPackage for a run that opens the branded PDF checked against the digest (the engine hashes it
+// through the very descriptor it reads it from, and the run ends with the DigestMismatch message when it
+// differs): the digest is left to that open wherever it answers as VerifyPackage would, that is for a
+// regular file that can be opened, is no larger than the engine reads, and an expected digest that is the
+// form of one (32 lower-case hexadecimal digits). The branded PDF is hashed here otherwise. Ok thus means
+// that every other step passed and the digest is still to be checked by the open.
+PackageCheck VerifyPackageForCheckedOpen(const PackagePaths& package, std::string* expectedDigest);
+
 // The branded PDF read once into memory and checked against the digest on those very bytes, so that what
 // the engine parses is exactly what passed the check (the file may be replaced at any time).
 struct VerifiedPDF {

@@ -2,6 +2,7 @@
 #include "run/package_check.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -104,6 +105,39 @@ TEST_F(PackageCheckTest, ReadingCheckAnswersAlikeAndKeepsTheBytesItChecked) {
     fs::create_directory(package_.BrandedPDF);
     WriteVariables(DigestToHex(BytesDigest("", 0)));
     expectAlike(PackageCheck::NoBrandedPDF, false);
+}
+
+// The check for a run whose engine checks the digest as it opens the PDF leaves the digest to that open
+// only where the open answers alike (a readable regular file, a digest of the form of one): everything
+// else answers as VerifyPackage does.
+TEST_F(PackageCheckTest, CheckForACheckedOpenLeavesOnlyTheDigestToIt) {
+    WritePdf();
+    const std::string digest = PdfDigest();
+    const struct {
+        const char* name;
+        std::string firstLine;
+        PackageCheck expected;
+    } cases[] = {{"the PDF's digest", digest, PackageCheck::Ok},
+                 {"another file's digest: left to the open", std::string(32, '0'), PackageCheck::Ok},
+                 {"capital letters", "ABCDEF" + std::string(26, '0'), PackageCheck::DigestMismatch},
+                 {"trailing blank", digest + " ", PackageCheck::DigestMismatch},
+                 {"empty first line", "", PackageCheck::DigestMismatch}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteVariables(c.firstLine);
+        std::string expectedDigest;
+        EXPECT_EQ(VerifyPackageForCheckedOpen(package_, &expectedDigest), c.expected);
+        EXPECT_EQ(expectedDigest, c.firstLine);
+    }
+    // Files the open cannot read are hashed here, as VerifyPackage hashes them.
+    WriteVariables(DigestToHex(BytesDigest("", 0)));
+    fs::remove(package_.BrandedPDF);
+    EXPECT_EQ(VerifyPackageForCheckedOpen(package_, nullptr), PackageCheck::NoBrandedPDF);
+    ASSERT_EQ(::mkfifo(package_.BrandedPDF.c_str(), 0600), 0);
+    EXPECT_EQ(VerifyPackageForCheckedOpen(package_, nullptr), VerifyPackage(package_));
+    EXPECT_EQ(VerifyPackageForCheckedOpen(package_, nullptr), PackageCheck::Ok);  // a FIFO hashes as empty
+    WriteVariables(std::string(32, '0'));
+    EXPECT_EQ(VerifyPackageForCheckedOpen(package_, nullptr), PackageCheck::DigestMismatch);
 }
 
 TEST_F(PackageCheckTest, EmptyVariablesFileIsAnError) {
