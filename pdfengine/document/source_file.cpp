@@ -4,13 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <qpdf/FileInputSource.hh>
 #include <qpdf/QPDFCryptoProvider.hh>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
+#include "pdfengine/document/descriptor_input.h"
 #include "pdfengine/limits.h"
 
 namespace pdfengine {
@@ -75,12 +74,7 @@ std::string SourceFile::Md5Hex() const {
 std::shared_ptr<InputSource> SourceFile::Input() const {
     const int own = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (own < 0) ThrowErrno(path_);
-    FILE* file = ::fdopen(own, "rb");
-    if (file == nullptr) {
-        ::close(own);
-        ThrowErrno(path_);
-    }
-    return std::make_shared<FileInputSource>(path_.c_str(), file, true);
+    return std::make_shared<DescriptorInput>(own, path_);
 }
 
 void SourceFile::CheckUnchanged() const {
