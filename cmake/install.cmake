@@ -6,10 +6,17 @@ include(GNUInstallDirs)
 set(VELMORA_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/velmora-rebrander)
 
 # The programs load the engine by its bare name: the RUNPATH leads to it from bin/ wherever the tree is
-# installed (and the build tree keeps its own RUNPATH, set at the top).
+# installed, and in the build tree (lib/ beside bin/, or their own folder). The programs of the build tree
+# carry the installed RUNPATH as it is: a RUNPATH that CMake rewrites at install ends in the build tree with
+# an empty entry, which the loader reads as the current folder (a library found there would be loaded).
+set(VELMORA_PROGRAM_RPATH "\$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+if(NOT CMAKE_INSTALL_LIBDIR STREQUAL "lib")
+  list(APPEND VELMORA_PROGRAM_RPATH "\$ORIGIN/../lib")
+endif()
+list(APPEND VELMORA_PROGRAM_RPATH "\$ORIGIN")
 foreach(program velmora velmora-rebrander)
   if(TARGET ${program})
-    set_target_properties(${program} PROPERTIES INSTALL_RPATH "\$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+    set_target_properties(${program} PROPERTIES INSTALL_RPATH "${VELMORA_PROGRAM_RPATH}" BUILD_WITH_INSTALL_RPATH ON)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()

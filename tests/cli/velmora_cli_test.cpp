@@ -334,6 +334,23 @@ TEST(UsageTest, HelpForEveryCommandAndUsageErrors) {
     EXPECT_EQ(Velmora({"frobnicate"}).ExitCode, 2);
 }
 
+// ---- the libraries the program loads ----
+
+// A package is a folder from a vendor, and users run velmora from inside one: libraries of the names the
+// program and its engine need, found in the current folder, are never loaded.
+TEST_F(ScratchTest, LibrariesInTheCurrentFolderAreNeverLoaded) {
+    for (const char* name :
+         {"libstdc++.so.6", "libc.so.6", "libdynapdf.so", "libqpdf.so.29", "libfontconfig.so.1"})
+        std::ofstream(Path(name)) << "not a library\n";
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_);
+    const ProcessResult r = Velmora({"scan", "--find", "Theodore Vance", kCorpus + "/latex-hyperref.pdf"});
+    fs::current_path(before);
+
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Out.find("  find \"Theodore Vance\" count=2\n"), std::string::npos) << r.Out;
+}
+
 // ---- the demo package that ships beside the window ----
 
 TEST_F(ScratchTest, DemoPackageRebrandsEveryVariable) {
