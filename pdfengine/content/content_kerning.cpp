@@ -163,21 +163,23 @@ class PairCounter {
         const uint32_t* const slots = slots_.data();
         int* const inside = inside_.data();
         const unsigned shift = shift_;
-        const size_t pieces = static_cast<size_t>(record.stack.PieceCount);
         const double fontSize = record.stack.FontSize;
         const double halfSpace = record.stack.SpaceWidth / 2.0;
+        // The pieces and their characters directly: this loop is the whole of a count's work.
+        const RecordPiece* const first = content.pieces.data() + record.firstPiece;
+        const RecordPiece* const last = first + record.stack.PieceCount;
+        const char16_t* const texts = content.texts.data();
         bool started = false;
         bool afterSpace = false;
         uint8_t previous = 0;
-        for (size_t i = 0; i < pieces; ++i) {
-            const std::u16string_view text = content.PieceText(record, i);
-            if (text.empty()) continue;
-            const char16_t* unit = text.data();
-            const char16_t* const end = unit + text.size();
+        for (const RecordPiece* piece = first; piece != last; ++piece) {
+            if (piece->textLength == 0) continue;
+            const char16_t* unit = texts + piece->textStart;
+            const char16_t* const end = unit + piece->textLength;
             uint8_t index = NextIndex(unit, end);
             if (started) {
                 if (const uint32_t slot = slots[size_t{previous} << shift | index]; slot != 0) {
-                    const double advance = content.Piece(record, i).advance;
+                    const double advance = piece->advance;
                     if (std::fabs(advance) < halfSpace ||
                         (afterSpace && AfterWordSpace(U' ', -advance / fontSize)))
                         Note(slot, -advance / fontSize);
