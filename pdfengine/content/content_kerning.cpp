@@ -135,6 +135,8 @@ class PairCounter {
     size_t Take(std::span<const uint64_t> wanted, size_t from) {
         ClearCharacters();
         keys_.clear();
+        keys_.reserve(wanted.size() - from);
+        characters_.reserve(std::min(2 * (wanted.size() - from), kMostCharacters));
         size_t next = from;
         for (; next < wanted.size(); ++next) {
             const auto left = static_cast<char32_t>(wanted[next] >> 32);
@@ -169,21 +171,21 @@ class PairCounter {
         const RecordPiece* const first = content.pieces.data() + record.firstPiece;
         const RecordPiece* const last = first + record.stack.PieceCount;
         const char16_t* const texts = content.texts.data();
-        bool started = false;
-        bool afterSpace = false;
+        // Index 0 is of no pair, so nothing is sighted before the first piece that shows text.
         uint8_t previous = 0;
+        const char16_t* previousEnd = nullptr;
         for (const RecordPiece* piece = first; piece != last; ++piece) {
             if (piece->textLength == 0) continue;
             const char16_t* unit = texts + piece->textStart;
             const char16_t* const end = unit + piece->textLength;
             uint8_t index = NextIndex(unit, end);
-            if (started) {
-                if (const uint32_t slot = slots[size_t{previous} << shift | index]; slot != 0) {
-                    const double advance = piece->advance;
-                    if (std::fabs(advance) < halfSpace ||
-                        (afterSpace && AfterWordSpace(U' ', -advance / fontSize)))
-                        Note(slot, -advance / fontSize);
-                }
+            if (const uint32_t slot = slots[size_t{previous} << shift | index]; slot != 0) {
+                const double advance = piece->advance;
+                // A space is never a part of a surrogate pair.
+                const bool afterSpace = previousEnd[-1] == u' ';
+                if (std::fabs(advance) < halfSpace ||
+                    (afterSpace && AfterWordSpace(U' ', -advance / fontSize)))
+                    Note(slot, -advance / fontSize);
             }
             // Inside the piece: most of the work.
             while (unit != end) {
@@ -191,10 +193,8 @@ class PairCounter {
                 ++inside[slots[size_t{index} << shift | next]];
                 index = next;
             }
-            started = true;
-            // A space is never a part of a surrogate pair.
-            afterSpace = end[-1] == u' ';
             previous = index;
+            previousEnd = end;
         }
     }
 
@@ -274,6 +274,7 @@ void CountUnknown(const InterpretedContent& content, int32_t handle, const Basel
                   std::span<const uint64_t> wanted, std::unordered_map<uint64_t, PairSightings>& tally,
                   std::optional<PairCounter>& counter) {
     std::vector<uint64_t> unknown;
+    unknown.reserve(wanted.size());
     for (const uint64_t key : wanted)
         if (!tally.contains(key)) unknown.push_back(key);
     if (unknown.empty()) return;

@@ -67,7 +67,7 @@ namespace {
 // text drawn with font, each space a gap: nullopt when font lacks any other character.
 std::optional<DocumentFontRun> WithGapSpaces(const DocumentFont& font, std::u16string_view text,
                                              const std::function<double()>& gapSpaceWidth) {
-    DocumentFontRun run{&font, {}, {}, {}};
+    DocumentFontRun run{&font, {}, {}, {}, {}};
     std::optional<double> gap;
     std::size_t from = 0;
     while (from <= text.size()) {
@@ -97,8 +97,7 @@ void AddKerning(DocumentFontRun& run, std::u16string_view text, const std::vecto
         for (std::size_t k = 0; k < characters[i].length; ++k) characterAt[characters[i].offset + k] = i;
     }
     if (kerning.size() != characters.size()) return;
-    std::vector<DecodedGlyph> glyphs;
-    run.font->font->Decode(run.bytes, glyphs);
+    const std::vector<DecodedGlyph>& glyphs = run.glyphs;
     std::vector<GlyphAdjustment> kerns;
     std::size_t position = 0;
     std::size_t offset = 0;
@@ -126,12 +125,19 @@ std::optional<DocumentFontRun> DrawnByDocumentFont(const TextWriteState& state, 
     const bool hasSpace = text.find(u' ') != std::u16string_view::npos;
     for (const DocumentFont& font : state.documentFonts) {
         if (std::optional<std::string> bytes = font.font->EncodeText(text))
-            return DocumentFontRun{&font, *bytes, {}, {}};
+            return DocumentFontRun{&font, std::move(*bytes), {}, {}, {}};
         if (hasSpace && !font.font->EncodeText(u" ")) {
             if (std::optional<DocumentFontRun> run = WithGapSpaces(font, text, gapSpaceWidth)) return run;
         }
     }
     return std::nullopt;
+}
+
+// Whether text is more than one character (code point) as DecodeUtf16 reads it: two code units are one
+// character only as a surrogate pair.
+bool MoreThanOneCharacter(std::u16string_view text) {
+    if (text.size() != 2) return text.size() > 2;
+    return !(text[0] >= 0xD800 && text[0] <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF);
 }
 
 }  // namespace
@@ -140,16 +146,16 @@ std::optional<DocumentFontRun> ChooseDocumentFont(
     const TextWriteState& state, std::u16string_view text, const std::function<double()>& gapSpaceWidth,
     const std::function<std::vector<double>(std::u16string_view, const DocumentFont&)>& kerning) {
     std::optional<DocumentFontRun> run = DrawnByDocumentFont(state, text, gapSpaceWidth);
-    if (run && DecodeUtf16(text).size() > 1) AddKerning(*run, text, kerning(text, *run->font));
+    if (!run) return run;
+    run->font->font->Decode(run->bytes, run->glyphs);
+    if (MoreThanOneCharacter(text)) AddKerning(*run, text, kerning(text, *run->font));
     return run;
 }
 
 std::vector<std::size_t> DocumentRunWordBreaks(const DocumentFontRun& run) {
-    std::vector<DecodedGlyph> glyphs;
-    run.font->font->Decode(run.bytes, glyphs);
     std::vector<std::size_t> breaks = run.gapSpaces;
     std::size_t offset = 0;
-    for (const DecodedGlyph& glyph : glyphs) {
+    for (const DecodedGlyph& glyph : run.glyphs) {
         offset += static_cast<std::size_t>(std::max(glyph.byteCount, 0));
         breaks.insert(breaks.end(), CountSpaces(glyph.text), offset);
     }
@@ -158,15 +164,13 @@ std::vector<std::size_t> DocumentRunWordBreaks(const DocumentFontRun& run) {
 }
 
 double DocumentRunWidth(const DocumentFontRun& run, double fontSize, const TextSpacing& spacing) {
-    std::vector<DecodedGlyph> glyphs;
-    run.font->font->Decode(run.bytes, glyphs);
     double width = AdjustmentsWidth(run.adjustments);
     std::size_t spaces = run.gapSpaces.size();
-    for (const DecodedGlyph& glyph : glyphs) {
+    for (const DecodedGlyph& glyph : run.glyphs) {
         width += glyph.width;
         spaces += CountSpaces(glyph.text);
     }
-    return width * fontSize + SpacingWidth(spacing, glyphs.size(), spaces, fontSize);
+    return width * fontSize + SpacingWidth(spacing, run.glyphs.size(), spaces, fontSize);
 }
 
 }  // namespace pdfengine

@@ -43,6 +43,7 @@ struct DocumentFontRun {
     // The spaces the font has no glyph for, written as gaps; later, kerning.
     std::vector<GlyphAdjustment> adjustments;
     std::vector<std::size_t> gapSpaces;  // the byte offsets of those spaces, in increasing order
+    std::vector<DecodedGlyph> glyphs;    // bytes as the font decodes them, for the run's width and breaks
 };
 
 // The first document font of state that draws every character of text, with the bytes to show; nullopt when
