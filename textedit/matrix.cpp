@@ -51,7 +51,11 @@ int32_t TextAngle(const Matrix& m) {
     double x1 = 0.0, y1 = 0.0, x2 = 1.0, y2 = 0.0;
     TransformPoint(m, x1, y1);
     TransformPoint(m, x2, y2);
-    return static_cast<int32_t>(std::trunc(std::atan2(y2 - y1, x2 - x1) / 0.017453292519943295 * 256.0));
+    const double dy = y2 - y1;
+    const double dx = x2 - x1;
+    // Most text runs left to right: atan2 gives (signed) zero there, and is the costliest step.
+    if (dy == 0.0 && dx > 0.0) return 0;
+    return static_cast<int32_t>(std::trunc(std::atan2(dy, dx) / 0.017453292519943295 * 256.0));
 }
 
 double Distance(double x1, double y1, double x2, double y2) {

@@ -5,6 +5,7 @@
 
 #include "platform/app_error.h"
 #include "textedit/matrix.h"
+#include "textedit/unit_scan.h"
 
 namespace {
 
@@ -12,6 +13,31 @@ constexpr char16_t Space = u' ';
 constexpr char16_t NoBreakSpace = 0x00A0;
 constexpr char16_t HyphenMinus = u'-';
 constexpr char16_t SoftHyphen = 0x00AD;
+
+bool IsSpaceCharacter(char16_t ch) {
+    return ch == Space || ch == NoBreakSpace;
+}
+
+// Outside a match, with a search text that does not begin with a space: passes over the pieces from k on up
+// to the first unit that can begin a match (first or firstAlso), keeping afterSpace as the search does
+// (a gap is a space; otherwise the last character passed counts). Returns that unit's piece and sets
+// unit to its index, or returns count when the pieces hold none.
+int32_t SkipToFirstUnit(const TPDFPiece* pieces, int32_t k, int32_t count, float halfSpace, char16_t first,
+                        char16_t firstAlso, bool& afterSpace, int32_t& unit) {
+    for (; k < count; ++k) {
+        const TPDFPiece& piece = pieces[k];
+        if (piece.Advance < halfSpace) afterSpace = true;
+        const int32_t length = piece.Length;
+        if (length <= 0) continue;
+        const int32_t at = FindEitherUnit(piece.Text, length, first, firstAlso);
+        if (at < length) {
+            unit = at;
+            return k;
+        }
+        afterSpace = IsSpaceCharacter(piece.Text[length - 1]);
+    }
+    return count;
+}
 
 // An angle no record can have (|Angle| <= 180 x 256): set as the previous record's angle after a record that
 // cannot be part of a run, so the next record starts a new one.
@@ -180,35 +206,56 @@ void CPDFEditText::MatchPieces() {
     // The characters that can begin a match: most of the text is passed over looking for one of them.
     const char16_t first = SearchText[0];
     const char16_t firstAlso = first == Space ? NoBreakSpace : first == HyphenMinus ? SoftHyphen : first;
-    for (int32_t k = 0; k < Stack.PieceCount; ++k) {
-        const TPDFPiece& piece = Stack.Pieces[k];
-        if (piece.Advance < halfSpace && !AfterSpace) {
+    // Outside a match, a gap matters only to a search text that begins with a space.
+    const bool gapCanBegin = first == Space;
+    bool afterSpace = AfterSpace;
+    const TPDFPiece* pieces = Stack.Pieces;
+    const int32_t pieceCount = Stack.PieceCount;
+    for (int32_t k = 0; k < pieceCount; ++k) {
+        int32_t from = 0;
+        if (SearchPos == 0 && !gapCanBegin) {
+            k = SkipToFirstUnit(pieces, k, pieceCount, halfSpace, first, firstAlso, afterSpace, from);
+            if (k == pieceCount) break;
+        } else if (pieces[k].Advance < halfSpace && !afterSpace) {
             TakeGapSpace(k);
-            AfterSpace = true;
+            afterSpace = true;
         }
-        const uint16_t* text = piece.Text;
-        for (int32_t i = 0; i < piece.Length; ++i) {
-            if (SearchPos == 0) {
-                // Outside a match each character that cannot begin one restarts the search, which leaves it
-                // as it is: only the last such character counts, for AfterSpace.
-                const int32_t from = i;
-                while (i < piece.Length && text[i] != first && text[i] != firstAlso) ++i;
-                if (i > from) {
-                    AfterSpace = text[i - 1] == Space || text[i - 1] == NoBreakSpace;
-                    Restart();
-                    if (i == piece.Length) break;
-                }
+        MatchUnits(k, from, first, firstAlso, afterSpace);
+    }
+    AfterSpace = afterSpace;
+}
+
+// Matches the characters of piece k from `from` on against the search text.
+void CPDFEditText::MatchUnits(int32_t k, int32_t from, char16_t first, char16_t firstAlso, bool& afterSpace) {
+    const TPDFPiece& piece = Stack.Pieces[k];
+    const uint16_t* text = piece.Text;
+    const int32_t length = piece.Length;
+    int32_t i = from;
+    while (i < length) {
+        if (SearchPos == 0) {
+            // Outside a match each character that cannot begin one restarts the search, which leaves it as
+            // it is: only the last such character counts, for AfterSpace.
+            i += FindEitherUnit(text + i, length - i, first, firstAlso);
+            if (i == length) {
+                afterSpace = IsSpaceCharacter(text[length - 1]);
+                return;
             }
-            const char16_t ch = text[i];
-            AfterSpace = ch == Space || ch == NoBreakSpace;
-            const char16_t wanted = SearchText[SearchPos];
-            if (ch == wanted || (ch == NoBreakSpace && wanted == Space) ||
-                (ch == SoftHyphen && wanted == HyphenMinus)) {
-                Take(k, i);
-            } else {
-                Restart();
-            }
+            // text[i] is first or firstAlso, which match the search text's first character.
+            afterSpace = IsSpaceCharacter(text[i]);
+            Take(k, i);
+            ++i;
+            continue;
         }
+        const char16_t ch = text[i];
+        afterSpace = IsSpaceCharacter(ch);
+        const char16_t wanted = SearchText[SearchPos];
+        if (ch == wanted || (ch == NoBreakSpace && wanted == Space) ||
+            (ch == SoftHyphen && wanted == HyphenMinus)) {
+            Take(k, i);
+        } else {
+            Restart();
+        }
+        ++i;
     }
 }
 

@@ -66,6 +66,7 @@ class CPDFEditText {
     // Search (pdf_edit_text.cpp).
     void ScanContent();
     void MatchPieces();
+    void MatchUnits(int32_t k, int32_t from, char16_t first, char16_t firstAlso, bool& afterSpace);
     void ScanTemplates();
     void NoteUnreadContent();
     void Restart();

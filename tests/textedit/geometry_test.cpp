@@ -82,6 +82,8 @@ TEST(MatrixTest, TextAngleInSteps) {
         {Matrix{0, -1, 1, 0, 0, 0}, -23040},
         {Rotation(0.001), 0},  // Trunc(0.256)
         {Matrix{12, 0, 0, 12, 100, 200}, 0},
+        {Matrix{12, -0.0, 0, -12, 100, 200}, 0},  // mirrored baseline, still left to right
+        {Matrix{1e-9, 0, 0, 1, 1e9, 0}, 0},       // the end point rounds onto the origin
     };
     for (const Case& c : cases) EXPECT_EQ(TextAngle(c.m), c.angle);
 }
