@@ -54,6 +54,17 @@ struct ContentEditor::Impl {
     }
 
     std::vector<ReplacedLine> ReplacedLines() const {
+        // A line needs written text on it; and with the content's rules known, the removed text is read
+        // again only when a rule or a link lies where one of its lines could be.
+        if (writtenSpans.empty() || removals.empty()) return {};
+        if (Content().rulesKnown) {
+            std::vector<Baseline> baselines;
+            for (const auto& [index, cut] : removals) {
+                if (const std::optional<Baseline> at = BaselineOf(Content().records[index].stack))
+                    baselines.push_back(*at);
+            }
+            if (!AnythingToFollow(baselines, Content().rules, isPage ? owner : QPDFObjectHandle())) return {};
+        }
         std::vector<RemovedText> removed;
         for (const auto& [index, cut] : removals)
             removed.push_back(RemovedTextOf(read->bytes.data, Content(), Content().records[index], cut));

@@ -135,6 +135,45 @@ bool IsAxisAligned(const Matrix& m) {
     return m.a > 0 && m.d != 0 && m.b == 0 && m.c == 0;
 }
 
+// A followed rule's extent on the page.
+struct Extent {
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+
+std::optional<Extent> RuleExtent(const Rule& rule) {
+    if (!IsAxisAligned(rule.ctm)) return std::nullopt;
+    const Matrix& c = rule.ctm;
+    return Extent{c.a * std::min(rule.ux0, rule.ux1) + c.x, c.a * std::max(rule.ux0, rule.ux1) + c.x,
+                  std::min(c.d * rule.uy0, c.d * rule.uy1) + c.y,
+                  std::max(c.d * rule.uy0, c.d * rule.uy1) + c.y};
+}
+
+// The rectangle of a link annotation, nullopt for other annotations and a rectangle that is not four
+// numbers.
+std::optional<Extent> LinkExtent(QPDFObjectHandle annot) {
+    if (!annot.isDictionary() || !annot.getKey("/Subtype").isNameAndEquals("/Link")) return std::nullopt;
+    QPDFObjectHandle rect = annot.getKey("/Rect");
+    if (!rect.isArray() || rect.getArrayNItems() != 4) return std::nullopt;
+    double v[4];
+    for (int k = 0; k < 4; ++k) {
+        QPDFObjectHandle item = rect.getArrayItem(k);
+        if (!item.isNumber()) return std::nullopt;
+        v[k] = item.getNumericValue();
+    }
+    return Extent{std::min(v[0], v[2]), std::max(v[0], v[2]), std::min(v[1], v[3]), std::max(v[1], v[3])};
+}
+
+// A rule thin and right under a line's baseline (size: the line's font size on the page).
+bool RuleUnderBaseline(const Extent& rule, double baseline, double size) {
+    return !(rule.y1 - rule.y0 > 0.2 * size || rule.y1 > baseline + 0.1 * size ||
+             rule.y0 < baseline - 0.5 * size);
+}
+
+// A link over a line's baseline, no higher than a few lines.
+bool LinkOverBaseline(const Extent& link, double baseline, double size) {
+    return !(baseline < link.y0 || baseline > link.y1 || link.y1 - link.y0 > 3 * size);
+}
+
 }  // namespace
 
 std::optional<double> ReplacedLine::Follow(double x) const {
@@ -199,16 +238,45 @@ RemovedText RemovedTextOf(const std::string& data, const InterpretedContent& con
                        cut};
 }
 
+std::optional<Baseline> BaselineOf(const TPDFStack& stack) {
+    const Matrix m = Concat(stack.TextMatrix, stack.CTM);
+    if (!IsHorizontal(m)) return std::nullopt;
+    return Baseline{m.y, stack.FontSize * m.d};
+}
+
+bool AnythingToFollow(const std::vector<Baseline>& baselines, const std::vector<Rule>& rules,
+                      QPDFObjectHandle page) {
+    // A line lies at the baseline of one of its records, in that record's size: a rule or link that no
+    // removed record's baseline could have is followed on no line.
+    for (const Rule& rule : rules) {
+        const std::optional<Extent> extent = RuleExtent(rule);
+        if (!extent) continue;
+        for (const Baseline& at : baselines)
+            if (RuleUnderBaseline(*extent, at.y, at.size)) return true;
+    }
+    if (!page.isDictionary()) return false;
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    if (!annots.isArray()) return false;
+    for (int i = 0; i < annots.getArrayNItems(); ++i) {
+        const std::optional<Extent> extent = LinkExtent(annots.getArrayItem(i));
+        if (!extent) continue;
+        for (const Baseline& at : baselines)
+            if (LinkOverBaseline(*extent, at.y, at.size)) return true;
+    }
+    return false;
+}
+
 std::vector<ReplacedLine> FindReplacedLines(const std::vector<RemovedText>& removed,
                                             const std::vector<WrittenSpan>& written) {
     std::vector<Line> lines;
     for (const RemovedText& item : removed) {
         const RemovedText& record = item;
+        const std::optional<Baseline> baseline = BaselineOf(record.stack);
+        if (!baseline || record.unitExtents.size() != record.texts.size()) continue;
         const Matrix m = Concat(record.stack.TextMatrix, record.stack.CTM);
-        if (!IsHorizontal(m) || record.unitExtents.size() != record.texts.size()) continue;
-        Line* line = LineAt(lines, m.y);
+        Line* line = LineAt(lines, baseline->y);
         if (line == nullptr) {
-            lines.push_back(Line{m.y, record.fontSize * m.d, {}, {}});
+            lines.push_back(Line{baseline->y, record.fontSize * m.d, {}, {}});
             line = &lines.back();
         }
         double offset = 0;  // where piece p's text starts, from the record's origin
@@ -259,19 +327,15 @@ std::vector<Splice> FollowRules(const std::vector<Rule>& rules, const std::vecto
     std::vector<Splice> splices;
     if (lines.empty()) return splices;
     for (const Rule& rule : rules) {
-        if (!IsAxisAligned(rule.ctm)) continue;
+        const std::optional<Extent> extent = RuleExtent(rule);
+        if (!extent) continue;
         const Matrix& c = rule.ctm;
-        const double x0 = c.a * std::min(rule.ux0, rule.ux1) + c.x;
-        const double x1 = c.a * std::max(rule.ux0, rule.ux1) + c.x;
-        const double y0 = std::min(c.d * rule.uy0, c.d * rule.uy1) + c.y;
-        const double y1 = std::max(c.d * rule.uy0, c.d * rule.uy1) + c.y;
+        const double x0 = extent->x0, x1 = extent->x1;
         for (const ReplacedLine& line : lines) {
-            const double size = line.fontSize;
             const double tolerance = line.Tolerance();
             // Thin, right under the baseline, no wider than the line, under a replaced text or under kept
             // text that moved.
-            if (y1 - y0 > 0.2 * size || y1 > line.baseline + 0.1 * size || y0 < line.baseline - 0.5 * size)
-                continue;
+            if (!RuleUnderBaseline(*extent, line.baseline, line.fontSize)) continue;
             if (x0 < line.lineStart - tolerance || x1 > line.lineEnd + tolerance) continue;
             const bool covers = line.Covers(x0, x1);
             const auto moved = line.Moved(c.a * rule.ux0 + c.x, c.a * rule.ux1 + c.x);
@@ -304,21 +368,12 @@ void FollowLinks(QPDFObjectHandle page, const std::vector<ReplacedLine>& lines) 
     if (!annots.isArray()) return;
     for (int i = 0; i < annots.getArrayNItems(); ++i) {
         QPDFObjectHandle annot = annots.getArrayItem(i);
-        if (!annot.isDictionary() || !annot.getKey("/Subtype").isNameAndEquals("/Link")) continue;
-        QPDFObjectHandle rect = annot.getKey("/Rect");
-        if (!rect.isArray() || rect.getArrayNItems() != 4) continue;
-        double v[4];
-        bool numbers = true;
-        for (int k = 0; k < 4; ++k) {
-            QPDFObjectHandle item = rect.getArrayItem(k);
-            numbers = numbers && item.isNumber();
-            if (numbers) v[k] = item.getNumericValue();
-        }
-        if (!numbers) continue;
-        const double x0 = std::min(v[0], v[2]), x1 = std::max(v[0], v[2]);
-        const double y0 = std::min(v[1], v[3]), y1 = std::max(v[1], v[3]);
+        const std::optional<Extent> extent = LinkExtent(annot);
+        if (!extent) continue;
+        const double x0 = extent->x0, x1 = extent->x1;
+        const double y0 = extent->y0, y1 = extent->y1;
         for (const ReplacedLine& line : lines) {
-            if (line.baseline < y0 || line.baseline > y1 || y1 - y0 > 3 * line.fontSize) continue;
+            if (!LinkOverBaseline(*extent, line.baseline, line.fontSize)) continue;
             const bool covers = line.Covers(x0, x1);
             const auto moved = line.Moved(x0, x1);
             if (!moved) {

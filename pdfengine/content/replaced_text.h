@@ -68,6 +68,20 @@ struct ReplacedLine {
 RemovedText RemovedTextOf(const std::string& data, const InterpretedContent& content,
                           const TextRecord& record, int cut);
 
+// The baseline on the page (y) of text shown in state stack and its font size there, as a line of
+// FindReplacedLines would have them; nullopt for text that is not horizontal (no line holds it).
+struct Baseline {
+    double y = 0;
+    double size = 0;
+};
+std::optional<Baseline> BaselineOf(const TPDFStack& stack);
+
+// False when no rule of rules and no link annotation of page (not a dictionary: none) lies where FollowRules
+// or FollowLinks would look at it for a line at one of baselines: the lines of text removed there need not
+// be found then (nor that text read again).
+bool AnythingToFollow(const std::vector<Baseline>& baselines, const std::vector<Rule>& rules,
+                      QPDFObjectHandle page);
+
 // The lines of horizontal text on which removed characters were replaced by different ones.
 std::vector<ReplacedLine> FindReplacedLines(const std::vector<RemovedText>& removed,
                                             const std::vector<WrittenSpan>& written);

@@ -113,4 +113,68 @@ TEST(ReplacedTextTest, LinkAnnotationsOverTheReplacedWordTakeItsNewExtent) {
     EXPECT_EQ(annots.getArrayItem(4).getKey("/Rect").unparse(), "[ 175 695 191 709 ]");  // over moved text
 }
 
+// The flush finds the replaced lines (reading the removed text again) only where a rule or a link lies near
+// a removed record's baseline: whatever it leaves out is what following would leave as it was.
+TEST(ReplacedTextTest, OnlyRulesAndLinksNearTheRemovedBaselineAreLookedAt) {
+    contenttest::TestFontProvider fonts(false);
+    const QPDFObjectHandle resources =
+        QPDFObjectHandle::parse("<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Stub >> >> >>");
+    const struct {
+        const char* what;
+        std::string rules;
+        bool near;
+    } rules[] = {
+        {"under the word", "127.5 698 20 0.6 re f\n", true},
+        {"under kept text", "152.5 698 15 0.6 re f\n", true},
+        {"in a scaled space", "q 2 0 0 2 0 0 cm 63.75 349 10 0.3 re f Q\n", true},
+        {"too thick", "127.5 690 20 10 re f\n", false},
+        {"too far below", "127.5 680 20 0.6 re f\n", false},
+        {"over the baseline", "127.5 702 20 0.6 re f\n", false},
+        {"on another line", "127.5 598 20 0.6 re f\n", false},
+        {"in a rotated space", "q 0 1 -1 0 0 0 cm 698 -147.5 0.6 20 re f Q\n", false},
+    };
+    for (const auto& c : rules) {
+        const std::string data = kText + c.rules;
+        const InterpretedContent content = InterpretContent(data, resources, fonts);
+        ASSERT_TRUE(content.rulesKnown) << c.what;
+        const std::optional<Baseline> baseline = BaselineOf(content.records.at(0).stack);
+        ASSERT_TRUE(baseline) << c.what;
+        EXPECT_EQ(AnythingToFollow({*baseline}, content.rules, QPDFObjectHandle()), c.near) << c.what;
+        if (!c.near) {
+            EXPECT_EQ(Followed(c.rules, kLonger), c.rules) << c.what;
+        }
+    }
+
+    const InterpretedContent content = InterpretContent(kText, resources, fonts);
+    const std::optional<Baseline> baseline = BaselineOf(content.records.at(0).stack);
+    ASSERT_TRUE(baseline);
+    const struct {
+        const char* what;
+        const char* annots;
+        bool near;
+    } links[] = {
+        {"over the word", "[ << /Subtype /Link /Rect [126 695 149 709] >> ]", true},
+        {"over kept text", "[ << /Subtype /Link /Rect [150 695 166 709] >> ]", true},
+        {"on another line", "[ << /Subtype /Link /Rect [126 600 149 614] >> ]", false},
+        {"not a link", "[ << /Subtype /Text /Rect [126 695 149 709] >> ]", false},
+        {"taller than three lines", "[ << /Subtype /Link /Rect [126 650 149 709] >> ]", false},
+        {"a rectangle of names", "[ << /Subtype /Link /Rect [/a /b /c /d] >> ]", false},
+        {"no annotations", "null", false},
+    };
+    for (const auto& c : links) {
+        QPDFObjectHandle page =
+            QPDFObjectHandle::parse(std::string("<< /Type /Page /Annots ") + c.annots + " >>");
+        const std::string before = page.unparse();
+        EXPECT_EQ(AnythingToFollow({*baseline}, {}, page), c.near) << c.what;
+        FollowLinks(page, Replace(kText, content, kLonger));
+        if (!c.near) {
+            EXPECT_EQ(page.unparse(), before) << c.what;
+        }
+    }
+    // Text that is not horizontal lies on no line.
+    TPDFStack rotated = content.records.at(0).stack;
+    rotated.TextMatrix = Matrix{0, 1, -1, 0, 100, 700};
+    EXPECT_FALSE(BaselineOf(rotated));
+}
+
 }  // namespace
