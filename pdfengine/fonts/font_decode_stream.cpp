@@ -1,5 +1,10 @@
 #include "pdfengine/fonts/font_decode_stream.h"
 
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <memory>
+#include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 #include <stdexcept>
 
@@ -23,12 +28,65 @@ class BoundedSink final : public Pipeline {
     size_t limit_;
 };
 
+// Whether the stream's only filter is Flate without parameters, the way nearly every font program and CMap
+// is stored.
+bool IsPlainFlate(QPDFObjectHandle stream) {
+    QPDFObjectHandle dict = stream.getDict();
+    QPDFObjectHandle filter = dict.getKey("/Filter");
+    if (filter.isArray() && filter.getArrayNItems() == 1) filter = filter.getArrayItem(0);
+    if (!filter.isName() || filter.getName() != "/FlateDecode") return false;
+    QPDFObjectHandle parameters = dict.getKey("/DecodeParms");
+    if (parameters.isArray() && parameters.getArrayNItems() == 1) parameters = parameters.getArrayItem(0);
+    return parameters.isNull();
+}
+
+enum class Inflated { Done, TooLarge, NotSure };
+
+// Inflates a well-formed zlib stream with libdeflate, a few times faster than zlib through qpdf's pipeline,
+// into out. NotSure for anything libdeflate rejects (damage, a checksum that differs, a preset dictionary):
+// qpdf's own decoding decides those, as it salvages what it can of them.
+Inflated InflateWithLibdeflate(const Buffer& raw, size_t limit, std::string& out) {
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
+        libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    if (!decompressor) return Inflated::NotSure;
+    // Font programs pack to a half or a third of their size: four times the input is room for most in one
+    // go.
+    constexpr size_t kFirstGuessFactor = 4;
+    constexpr size_t kSmallestRoom = 64u << 10;
+    size_t room = std::min(limit, std::max(kSmallestRoom, kFirstGuessFactor * raw.getSize()));
+    for (;;) {
+        const std::unique_ptr<char[]> inflated = std::make_unique_for_overwrite<char[]>(room);
+        size_t length = 0;
+        const libdeflate_result result = libdeflate_zlib_decompress(
+            decompressor.get(), raw.getBuffer(), raw.getSize(), inflated.get(), room, &length);
+        if (result == LIBDEFLATE_SUCCESS) {
+            out.assign(inflated.get(), length);
+            return Inflated::Done;
+        }
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE) return Inflated::NotSure;
+        if (room == limit) return Inflated::TooLarge;
+        room = room > limit / 2 ? limit : 2 * room;
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> StreamText(QPDFObjectHandle stream, size_t limit) {
     try {
         if (!stream.isStream()) return std::nullopt;
         std::string data;
+        if (IsPlainFlate(stream)) {
+            const std::shared_ptr<Buffer> raw = stream.getRawStreamData();
+            switch (InflateWithLibdeflate(*raw, limit, data)) {
+                case Inflated::Done:
+                    return data;
+                case Inflated::TooLarge:
+                    return std::nullopt;
+                case Inflated::NotSure:
+                    data.clear();
+                    break;
+            }
+        }
         BoundedSink sink(data, limit);
         if (!stream.pipeStreamData(&sink, 0, qpdf_dl_generalized, true)) return std::nullopt;
         return data;

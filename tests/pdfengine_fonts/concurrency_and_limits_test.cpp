@@ -1,15 +1,31 @@
 #include <gtest/gtest.h>
+#include <libdeflate.h>
 
+#include <memory>
+#include <optional>
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <string>
 #include <thread>
 
 #include "font_test_support.h"
 #include "pdfengine/fonts/font_decode_stream.h"
+#include "pdfengine/limits.h"
 
 namespace {
 
 using fonttest::FontDocument;
 using fonttest::WidthOf;
 using pdfengine::DecodedFont;
+
+std::string Deflated(const std::string& text) {
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+    std::string packed(libdeflate_zlib_compress_bound(compressor, text.size()), '\0');
+    packed.resize(
+        libdeflate_zlib_compress(compressor, text.data(), text.size(), packed.data(), packed.size()));
+    libdeflate_free_compressor(compressor);
+    return packed;
+}
 
 // Document instances load fonts in their own threads: the standard-font cache and FreeType must cope.
 TEST(FontLoading, ParallelLoadsAgree) {
@@ -40,6 +56,54 @@ TEST(FontStreams, DecodedSizeIsBounded) {
     // A filter that fails gives no data rather than part of it.
     QPDFObjectHandle broken = doc.Stream("not flate data", "<< /Filter /FlateDecode >>");
     EXPECT_FALSE(pdfengine::StreamText(broken));
+}
+
+// Flate streams decode exactly as qpdf decodes them, whichever way they are inflated: well-formed ones in
+// one go or growing past the first guess, damaged ones as far as qpdf salvages them, and the bound holds.
+TEST(FontStreams, FlateDecodesAsQpdfDecodesIt) {
+    std::string text;
+    for (int i = 0; text.size() < 300'000; ++i) text += "glyph " + std::to_string(i % 977) + " ";
+    const std::string packed = Deflated(text);
+    std::string badCheck = packed;
+    badCheck.back() = static_cast<char>(badCheck.back() ^ 1);
+    const struct {
+        const char* name;
+        std::string data;
+        std::string dict;
+        size_t limit;
+    } cases[] = {
+        {"plain", packed, "<< /Filter /FlateDecode >>", pdfengine::kMaxFontStreamBytes},
+        {"filter in an array", packed, "<< /Filter [/FlateDecode] /DecodeParms [null] >>",
+         pdfengine::kMaxFontStreamBytes},
+        {"bytes after the end", packed + "\r\ngarbage", "<< /Filter /FlateDecode >>",
+         pdfengine::kMaxFontStreamBytes},
+        {"checksum that differs", badCheck, "<< /Filter /FlateDecode >>", pdfengine::kMaxFontStreamBytes},
+        {"cut short", packed.substr(0, packed.size() / 2), "<< /Filter /FlateDecode >>",
+         pdfengine::kMaxFontStreamBytes},
+        {"with a predictor", packed, "<< /Filter /FlateDecode /DecodeParms << /Predictor 1 >> >>",
+         pdfengine::kMaxFontStreamBytes},
+        {"exactly the bound", packed, "<< /Filter /FlateDecode >>", text.size()},
+        {"past the bound", packed, "<< /Filter /FlateDecode >>", text.size() - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FontDocument doc;
+        QPDFObjectHandle stream = doc.Stream("", "<<>>");
+        stream.replaceStreamData(c.data, QPDFObjectHandle::parse(c.dict).getKey("/Filter"),
+                                 QPDFObjectHandle::parse(c.dict).getKey("/DecodeParms"));
+        Pl_Buffer qpdfs("qpdf's decoding");
+        const bool decoded = stream.pipeStreamData(&qpdfs, 0, qpdf_dl_generalized, true);
+        const std::unique_ptr<Buffer> expected(qpdfs.getBuffer());
+        std::optional<std::string> want;
+        if (decoded && expected->getSize() <= c.limit)
+            want = std::string(reinterpret_cast<const char*>(expected->getBuffer()), expected->getSize());
+        EXPECT_EQ(pdfengine::StreamText(stream, c.limit), want);
+    }
+    // The well-formed cases are the text itself.
+    FontDocument doc;
+    QPDFObjectHandle stream = doc.Stream("", "<<>>");
+    stream.replaceStreamData(packed, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    EXPECT_EQ(pdfengine::StreamText(stream), text);
 }
 
 }  // namespace
