@@ -45,22 +45,39 @@ enum class Inflated { Done, TooLarge, NotSure };
 // Inflates a well-formed zlib stream with libdeflate, a few times faster than zlib through qpdf's pipeline,
 // into out. NotSure for anything libdeflate rejects (damage, a checksum that differs, a preset dictionary):
 // qpdf's own decoding decides those, as it salvages what it can of them.
-Inflated InflateWithLibdeflate(const Buffer& raw, size_t limit, std::string& out) {
+// The room to inflate a stream into at first: a font program's decoded length as its dictionary gives it
+// (/Length1 of a TrueType or OpenType program, the three parts of a Type 1 program) when that is plausible
+// for the packed size, else a few times the packed size.
+size_t FirstRoom(QPDFObjectHandle dict, size_t packed, size_t limit) {
+    constexpr size_t kSmallestRoom = 16u << 10;
+    constexpr size_t kTypicalFactor = 4;  // font programs and CMaps pack to a half or a third
+    constexpr size_t kLargestFactor = 16;
+    long long stated = 0;
+    for (const char* key : {"/Length1", "/Length2", "/Length3"}) {
+        QPDFObjectHandle length = dict.getKey(key);
+        if (length.isInteger() && length.getIntValue() > 0 && length.getIntValue() < (1LL << 40))
+            stated += length.getIntValue();
+    }
+    const auto guess = static_cast<size_t>(stated);
+    if (guess >= packed / 2 && guess <= kLargestFactor * packed) return std::min(limit, guess);
+    return std::min(limit, std::max(kSmallestRoom, kTypicalFactor * packed));
+}
+
+// Inflates a well-formed zlib stream with libdeflate, a few times faster than zlib through qpdf's pipeline,
+// into out. NotSure for anything libdeflate rejects (damage, a checksum that differs, a preset dictionary):
+// qpdf's own decoding decides those, as it salvages what it can of them.
+Inflated InflateWithLibdeflate(const Buffer& raw, size_t room, size_t limit, std::string& out) {
     std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
         libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
     if (!decompressor) return Inflated::NotSure;
-    // Font programs pack to a half or a third of their size: four times the input is room for most in one
-    // go.
-    constexpr size_t kFirstGuessFactor = 4;
-    constexpr size_t kSmallestRoom = 64u << 10;
-    size_t room = std::min(limit, std::max(kSmallestRoom, kFirstGuessFactor * raw.getSize()));
     for (;;) {
-        const std::unique_ptr<char[]> inflated = std::make_unique_for_overwrite<char[]>(room);
+        out.resize(room);
         size_t length = 0;
-        const libdeflate_result result = libdeflate_zlib_decompress(
-            decompressor.get(), raw.getBuffer(), raw.getSize(), inflated.get(), room, &length);
+        const libdeflate_result result = libdeflate_zlib_decompress(decompressor.get(), raw.getBuffer(),
+                                                                    raw.getSize(), out.data(), room, &length);
         if (result == LIBDEFLATE_SUCCESS) {
-            out.assign(inflated.get(), length);
+            out.resize(length);
+            if (length < room / 2) out.shrink_to_fit();
             return Inflated::Done;
         }
         if (result != LIBDEFLATE_INSUFFICIENT_SPACE) return Inflated::NotSure;
@@ -77,7 +94,8 @@ std::optional<std::string> StreamText(QPDFObjectHandle stream, size_t limit) {
         std::string data;
         if (IsPlainFlate(stream)) {
             const std::shared_ptr<Buffer> raw = stream.getRawStreamData();
-            switch (InflateWithLibdeflate(*raw, limit, data)) {
+            const size_t room = FirstRoom(stream.getDict(), raw->getSize(), limit);
+            switch (InflateWithLibdeflate(*raw, room, limit, data)) {
                 case Inflated::Done:
                     return data;
                 case Inflated::TooLarge:

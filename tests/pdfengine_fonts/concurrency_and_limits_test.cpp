@@ -66,24 +66,30 @@ TEST(FontStreams, FlateDecodesAsQpdfDecodesIt) {
     const std::string packed = Deflated(text);
     std::string badCheck = packed;
     badCheck.back() = static_cast<char>(badCheck.back() ^ 1);
+    const std::string flate = "<< /Filter /FlateDecode >>";
+    const size_t noBound = pdfengine::kMaxFontStreamBytes;
+    const long long unstated = -1;
+    const auto size = static_cast<long long>(text.size());
     const struct {
         const char* name;
         std::string data;
         std::string dict;
+        long long length1;  // the decoded length the dictionary states
         size_t limit;
     } cases[] = {
-        {"plain", packed, "<< /Filter /FlateDecode >>", pdfengine::kMaxFontStreamBytes},
-        {"filter in an array", packed, "<< /Filter [/FlateDecode] /DecodeParms [null] >>",
-         pdfengine::kMaxFontStreamBytes},
-        {"bytes after the end", packed + "\r\ngarbage", "<< /Filter /FlateDecode >>",
-         pdfengine::kMaxFontStreamBytes},
-        {"checksum that differs", badCheck, "<< /Filter /FlateDecode >>", pdfengine::kMaxFontStreamBytes},
-        {"cut short", packed.substr(0, packed.size() / 2), "<< /Filter /FlateDecode >>",
-         pdfengine::kMaxFontStreamBytes},
-        {"with a predictor", packed, "<< /Filter /FlateDecode /DecodeParms << /Predictor 1 >> >>",
-         pdfengine::kMaxFontStreamBytes},
-        {"exactly the bound", packed, "<< /Filter /FlateDecode >>", text.size()},
-        {"past the bound", packed, "<< /Filter /FlateDecode >>", text.size() - 1},
+        {"plain", packed, flate, unstated, noBound},
+        {"decoded length stated", packed, flate, size, noBound},
+        {"stated length too short", packed, flate, size / 3, noBound},
+        {"stated length absurd", packed, flate, 1LL << 50, noBound},
+        {"filter in an array", packed, "<< /Filter [/FlateDecode] /DecodeParms [null] >>", unstated, noBound},
+        {"bytes after the end", packed + "\r\ngarbage", flate, unstated, noBound},
+        {"checksum that differs", badCheck, flate, unstated, noBound},
+        {"cut short", packed.substr(0, packed.size() / 2), flate, size, noBound},
+        {"with a predictor", packed, "<< /Filter /FlateDecode /DecodeParms << /Predictor 1 >> >>", unstated,
+         noBound},
+        {"exactly the bound", packed, flate, unstated, text.size()},
+        {"past the bound", packed, flate, unstated, text.size() - 1},
+        {"past the bound, length stated", packed, flate, size, text.size() - 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,6 +97,8 @@ TEST(FontStreams, FlateDecodesAsQpdfDecodesIt) {
         QPDFObjectHandle stream = doc.Stream("", "<<>>");
         stream.replaceStreamData(c.data, QPDFObjectHandle::parse(c.dict).getKey("/Filter"),
                                  QPDFObjectHandle::parse(c.dict).getKey("/DecodeParms"));
+        if (c.length1 != unstated)
+            stream.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(c.length1));
         Pl_Buffer qpdfs("qpdf's decoding");
         const bool decoded = stream.pipeStreamData(&qpdfs, 0, qpdf_dl_generalized, true);
         const std::unique_ptr<Buffer> expected(qpdfs.getBuffer());
