@@ -6,30 +6,13 @@ namespace pdfengine {
 
 namespace {
 
-enum CharClass : uint8_t { kRegular = 0, kSpace = 1, kDelimiter = 2 };
-
-// Whitespace as qpdf reads it (also vertical tab), and the delimiters of ISO 32000-1 7.2.2.
-constexpr std::array<uint8_t, 256> MakeClasses() {
-    std::array<uint8_t, 256> classes{};
-    for (unsigned char c : {'\0', '\t', '\n', '\v', '\f', '\r', ' '}) classes[c] = kSpace;
-    for (unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) classes[c] = kDelimiter;
-    return classes;
-}
-constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
-
-// The bytes a literal string's value may differ at: escapes, ends of line, and the parentheses.
-constexpr std::array<bool, 256> MakeStringSpecials() {
-    std::array<bool, 256> specials{};
-    for (unsigned char c : {'\\', '\r', '(', ')'}) specials[c] = true;
-    return specials;
-}
-constexpr std::array<bool, 256> kStringSpecials = MakeStringSpecials();
+using lexer_tables::ClassOf;
+using lexer_tables::EndsWord;
+using lexer_tables::kSpace;
+using lexer_tables::kZero;
 
 inline bool IsSpace(char c) {
-    return kClasses[static_cast<unsigned char>(c)] == kSpace;
-}
-inline bool EndsToken(char c) {
-    return kClasses[static_cast<unsigned char>(c)] != kRegular;
+    return ClassOf(c) == kSpace || ClassOf(c) == kZero;
 }
 
 // The value of a hexadecimal digit, or -1.
@@ -40,30 +23,18 @@ inline int HexValue(char c) {
     return -1;
 }
 
-inline bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 }  // namespace
 
-ContentToken ContentLexer::Next() {
+std::size_t ContentLexer::SkipComment(std::size_t at) const {
     const size_t n = data_.size();
-    // Whitespace and comments; a comment runs to the end of its line.
-    while (pos_ < n) {
-        const char c = data_[pos_];
-        if (IsSpace(c)) {
-            ++pos_;
-        } else if (c == '%') {
-            while (pos_ < n && data_[pos_] != '\r' && data_[pos_] != '\n') ++pos_;
-        } else {
-            break;
-        }
-    }
-    start_ = pos_;
-    if (pos_ >= n) return ContentToken::End;
-    switch (data_[pos_]) {
-        case '(':
-            return ReadLiteralString();
+    while (at < n && data_[at] != '\r' && data_[at] != '\n') ++at;
+    return at;
+}
+
+ContentToken ContentLexer::ReadDelimited(std::size_t at) {
+    const size_t n = data_.size();
+    pos_ = at;
+    switch (data_[at]) {
         case ')':
             ++pos_;
             return ContentToken::Bad;
@@ -78,43 +49,29 @@ ContentToken ContentLexer::Next() {
             ++pos_;
             return ContentToken::Brace;
         case '<':
-            if (pos_ + 1 < n && data_[pos_ + 1] == '<') {
+            if (at + 1 < n && data_[at + 1] == '<') {
                 pos_ += 2;
                 return ContentToken::DictOpen;
             }
             return ReadHexString();
         case '>':
-            if (pos_ + 1 < n && data_[pos_ + 1] == '>') {
+            if (at + 1 < n && data_[at + 1] == '>') {
                 pos_ += 2;
                 return ContentToken::DictClose;
             }
             ++pos_;
             return ContentToken::Bad;
-        case '/':
+        default:  // '/': the only delimiter left, since comments were skipped
             return ReadName();
-        default:
-            return ReadWord();
     }
 }
 
-ContentToken ContentLexer::ReadLiteralString() {
+// A literal string from its escape or carriage return at from on, depth parentheses open.
+ContentToken ContentLexer::ReadEscapedString(std::size_t at, std::size_t from, int depth) {
     const size_t n = data_.size();
-    // Most strings hold neither escapes nor carriage returns: their value is their bytes.
-    size_t at = pos_ + 1;
-    int depth = 1;
-    for (; at < n; ++at) {
-        const char c = data_[at];
-        if (!kStringSpecials[static_cast<unsigned char>(c)]) continue;
-        if (c == '\\' || c == '\r') break;
-        if (c == '(') {
-            ++depth;
-        } else if (c == ')' && --depth == 0) {
-            value_ = data_.substr(pos_ + 1, at - pos_ - 1);
-            pos_ = at + 1;
-            return ContentToken::String;
-        }
-    }
-    decoded_.assign(data_.data() + pos_ + 1, at - pos_ - 1);
+    decoded_.assign(data_.data() + at + 1, from - at - 1);
+    valueInData_ = false;
+    at = from;
     while (at < n) {
         const char c = data_[at++];
         switch (c) {
@@ -201,6 +158,7 @@ ContentToken ContentLexer::ReadHexString() {
         } else if (c == '>') {
             if (high >= 0) decoded_ += static_cast<char>(high << 4);
             value_ = decoded_;
+            valueInData_ = false;
             pos_ = at + 1;
             return ContentToken::String;
         } else if (!IsSpace(c)) {
@@ -215,15 +173,16 @@ ContentToken ContentLexer::ReadHexString() {
 ContentToken ContentLexer::ReadName() {
     const size_t n = data_.size();
     size_t at = pos_ + 1;
-    while (at < n && !EndsToken(data_[at]) && data_[at] != '#') ++at;
+    while (at < n && !EndsWord(data_[at]) && data_[at] != '#') ++at;
     if (at >= n || data_[at] != '#') {
         value_ = data_.substr(pos_, at - pos_);
+        valueInData_ = true;
         pos_ = at;
         return ContentToken::Name;
     }
     decoded_.assign(data_.data() + pos_, at - pos_);
     bool bad = false;
-    while (at < n && !EndsToken(data_[at])) {
+    while (at < n && !EndsWord(data_[at])) {
         const char c = data_[at];
         if (c != '#') {
             decoded_ += c;
@@ -251,42 +210,18 @@ ContentToken ContentLexer::ReadName() {
         at += 3;
     }
     value_ = decoded_;
+    valueInData_ = false;
     pos_ = at;
     return bad ? ContentToken::Bad : ContentToken::Name;
 }
 
-ContentToken ContentLexer::ReadWord() {
+// A word that does not start like a number: an operator, a boolean or null.
+ContentToken ContentLexer::ReadWord(std::size_t at) {
     const size_t n = data_.size();
-    const char* const bytes = data_.data();
-    // [+-]? (digits+ (. digits*)? | . digits+), the digits of an integer summed as they are read (most
-    // words are numbers).
-    const size_t first = pos_;
-    size_t at = first;
-    const bool negative = bytes[at] == '-';
-    if (bytes[at] == '+' || negative) ++at;
-    size_t digits = 0;
-    unsigned long long magnitude = 0;
-    for (; at < n && IsDigit(bytes[at]); ++at, ++digits)
-        magnitude = magnitude * 10 + static_cast<unsigned>(bytes[at] - '0');
-    const size_t integerEnd = at;
-    while (at < n && !EndsToken(bytes[at])) ++at;
-    const std::string_view text = data_.substr(first, at - first);
-    pos_ = at;
-    hasInteger_ = false;
-
-    size_t i = integerEnd - first;
-    if (i == text.size() && digits > 0) {
-        if (digits <= 18) {
-            hasInteger_ = true;
-            integer_ = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
-        }
-        return ContentToken::Integer;
-    }
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
-        if (i == text.size() && digits > 0) return ContentToken::Real;
-    }
+    size_t end = at + 1;
+    while (end < n && !EndsWord(data_[end])) ++end;
+    pos_ = end;
+    const std::string_view text = data_.substr(at, end - at);
     if (text == "true" || text == "false") return ContentToken::Bool;
     if (text == "null") return ContentToken::Null;
     return ContentToken::Word;

@@ -117,13 +117,14 @@ class OperatorReader {
     }
 
     bool ReadNumber(ContentToken token, double& value) {
-        if (token == ContentToken::Integer && lexer_.HasIntegerValue()) {
-            value = static_cast<double>(lexer_.IntegerValue());
+        if (lexer_.HasNumberValue()) [[likely]] {
+            value = lexer_.NumberValue();
             return true;
         }
         std::string_view text = lexer_.Text();
         if (text.front() == '+') text.remove_prefix(1);
         if (token == ContentToken::Real) {
+            value = 0;
             std::from_chars(text.data(), text.data() + text.size(), value);
             return true;
         }
@@ -135,6 +136,46 @@ class OperatorReader {
         }
         value = static_cast<double>(integer);
         return true;
+    }
+
+    // Strings, and numbers the lexer read exactly, as elements of array up to the first other token, which
+    // it returns: the bulk of real contents' arrays ([(Wo)80(rd)] TJ), read here without the general
+    // dispatch of ReadContainer. Each is a good token.
+    ContentToken ReadPlainItems(ContentOperand& array, int& good, int& bad) {
+        std::vector<ContentOperand>& items = array.items;
+        const size_t first = array.itemCount;
+        size_t count = first;
+        size_t slots = items.size();
+        ContentToken next;
+        for (;;) {
+            next = lexer_.Next();
+            const bool isString = next == ContentToken::String;
+            if (!isString &&
+                !((next == ContentToken::Integer || next == ContentToken::Real) && lexer_.HasNumberValue()))
+                break;
+            if (count == slots) [[unlikely]] {
+                GrowSlots(items);
+                slots = items.size();
+            }
+            // As Slot resets it, but for the byte range: an element's stays 0 from its construction.
+            ContentOperand& item = items[count++];
+            item.itemCount = 0;
+            if (isString) {
+                item.kind = Kind::String;
+                item.number = 0;
+                item.SetBytes(lexer_.Value(), lexer_.ValueInData());
+            } else {
+                item.kind = Kind::Number;
+                item.number = lexer_.NumberValue();
+                item.ownsBytes = false;
+                item.bytesInData = {};
+            }
+        }
+        array.itemCount = count;
+        // As counted token by token (each good token is one element): good only grows here, so bad is
+        // forgiven once good reaches the bound.
+        if (count > first && (good += static_cast<int>(count - first)) >= kGoodTokensToForgive) bad = 0;
+        return next;
     }
 
     // An array or dictionary opened by token, up to its closing token, as qpdf's parser reads it: bad
@@ -162,8 +203,8 @@ class OperatorReader {
         int bad = 0;
         int good = 1;  // the opening token
         while (!frames.empty()) {
-            const ContentToken next = lexer_.Next();
             Frame& top = frames.back();
+            const ContentToken next = top.kept ? ReadPlainItems(*top.kept, good, bad) : lexer_.Next();
             bool isBad = false;
             switch (next) {
                 case ContentToken::End:
