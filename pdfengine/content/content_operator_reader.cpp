@@ -23,25 +23,6 @@ constexpr int kGoodTokensToForgive = 4;
 
 using Kind = ContentOperand::Kind;
 
-// Kept out of Slot, which runs for every token: a list grows only on the first contents a thread reads.
-[[gnu::noinline]] void GrowSlots(std::vector<ContentOperand>& list) {
-    list.emplace_back();
-}
-
-// Reuses slot i of a list of operands, storage included.
-inline ContentOperand& Slot(std::vector<ContentOperand>& list, size_t& count) {
-    if (count == list.size()) [[unlikely]]
-        GrowSlots(list);
-    ContentOperand& operand = list[count++];
-    operand.kind = Kind::Other;
-    operand.number = 0;
-    operand.ownsBytes = false;
-    operand.bytesInData = {};
-    operand.offset = operand.length = 0;
-    operand.itemCount = 0;
-    return operand;
-}
-
 class OperatorReader {
   public:
     OperatorReader(const std::string& data, ContentOperatorSink& sink, size_t maxOperators,
@@ -54,6 +35,8 @@ class OperatorReader {
 
     // The operands' storage, for the next reader.
     std::vector<ContentOperand> TakeStorage() { return std::move(operands_); }
+    // Whether the storage has grown (a list or a copy of bytes) since the reader took it over.
+    bool StorageGrew() const { return storageGrew_; }
 
     ParseSummary Run() {
         for (;;) {
@@ -72,6 +55,37 @@ class OperatorReader {
     }
 
   private:
+    // Kept out of Slot, which runs for every token: a list grows only on the first contents a thread reads.
+    [[gnu::noinline]] void GrowSlots(std::vector<ContentOperand>& list) {
+        list.emplace_back();
+        storageGrew_ = true;
+    }
+
+    // Reuses slot i of a list of operands, storage included.
+    ContentOperand& Slot(std::vector<ContentOperand>& list, size_t& count) {
+        if (count == list.size()) [[unlikely]]
+            GrowSlots(list);
+        ContentOperand& operand = list[count++];
+        operand.kind = Kind::Other;
+        operand.number = 0;
+        operand.ownsBytes = false;
+        operand.bytesInData = {};
+        operand.offset = operand.length = 0;
+        operand.itemCount = 0;
+        return operand;
+    }
+
+    // The last string's or name's bytes as operand's.
+    void SetBytes(ContentOperand& operand) {
+        if (lexer_.ValueInData()) [[likely]] {
+            operand.SetBytes(lexer_.Value(), true);
+            return;
+        }
+        const size_t capacity = operand.ownBytes.capacity();
+        operand.SetBytes(lexer_.Value(), false);
+        if (operand.ownBytes.capacity() != capacity) storageGrew_ = true;
+    }
+
     // An open array or dictionary.
     struct Frame {
         bool isArray;
@@ -105,7 +119,7 @@ class OperatorReader {
             case ContentToken::Name:
             case ContentToken::String:
                 operand.kind = token == ContentToken::Name ? Kind::Name : Kind::String;
-                operand.SetBytes(lexer_.Value(), lexer_.ValueInData());
+                SetBytes(operand);
                 return true;
             case ContentToken::ArrayOpen:
             case ContentToken::DictOpen:
@@ -163,7 +177,7 @@ class OperatorReader {
             if (isString) {
                 item.kind = Kind::String;
                 item.number = 0;
-                item.SetBytes(lexer_.Value(), lexer_.ValueInData());
+                SetBytes(item);
             } else {
                 item.kind = Kind::Number;
                 item.number = lexer_.NumberValue();
@@ -250,7 +264,7 @@ class OperatorReader {
                     if (top.kept) {
                         ContentOperand& element = Slot(top.kept->items, top.kept->itemCount);
                         element.kind = next == ContentToken::Name ? Kind::Name : Kind::String;
-                        element.SetBytes(lexer_.Value(), lexer_.ValueInData());
+                        SetBytes(element);
                     }
                     break;
                 default:
@@ -313,6 +327,7 @@ class OperatorReader {
     std::vector<Frame> frames_;
     std::unique_ptr<Buffer> buffer_;
     std::shared_ptr<InputSource> input_;
+    bool storageGrew_ = false;
 };
 
 }  // namespace
@@ -341,7 +356,9 @@ ParseSummary ParseContentOperators(const std::string& data, ContentOperatorSink&
     OperatorReader reader(data, sink, maxOperators, std::exchange(spareOperands, {}));
     const ParseSummary summary = reader.Run();
     std::vector<ContentOperand> storage = reader.TakeStorage();
-    if (StorageBytes(storage) <= kMaxSpareOperandBytes) spareOperands = std::move(storage);
+    // Storage that has not grown is as small as when it was last measured.
+    if (!reader.StorageGrew() || StorageBytes(storage) <= kMaxSpareOperandBytes)
+        spareOperands = std::move(storage);
     return summary;
 }
 

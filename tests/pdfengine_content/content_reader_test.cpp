@@ -34,6 +34,9 @@ TEST(ContentReader, TokensAndDamageAsQpdfReadsThem) {
         "-9223372036854775808 x 9223372036854775807 y",
         "123456789012345678 -999999999999999999 1234567890123456789 +000000000000000000007 -0 x",
         "1 0 0 1 0 0 cm 99999999999999999999 x 1 y",
+        "9007199254740992.5 900719925474099.3 0.9007199254740993 1234567890123456789.0 "
+        "12345678901234567890.0 "
+        ".0000000000000000000001 .00000000000000000000001 -0.0 -.0 0.30000000000000004 [-0.0 .1 1.] TJ",
         "[1 2 99999999999999999999] TJ q",
         // names
         "/A#20B /# /#4 / /#4x /#g1 /a#00b /a#2 /a/b /#41#42 x",
@@ -79,6 +82,20 @@ TEST(ContentReader, TokensAndDamageAsQpdfReadsThem) {
     ExpectSameAsQpdf(std::string(500, '[') + "1" + std::string(500, ']') + " TJ x", "500 deep");
     ExpectSameAsQpdf(std::string(501, '[') + "1" + std::string(501, ']') + " TJ x", "501 deep");
     ExpectSameAsQpdf(std::string(600, '<') + " x", "600 <");
+}
+
+// Decimals of every length and point position, as operands and as array elements.
+TEST(ContentReader, DecimalsAsQpdfReadsThem) {
+    std::mt19937 random(20261221);
+    std::string numbers;
+    for (int i = 0; i < 2000; ++i) {
+        const size_t digits = 1 + random() % 24;
+        std::string number;
+        for (size_t d = 0; d < digits; ++d) number += static_cast<char>('0' + random() % 10);
+        number.insert(random() % (digits + 1), ".");
+        numbers += (random() % 2 ? "-" : "") + number + " ";
+    }
+    ExpectSameAsQpdf(numbers + "x [" + numbers + "] TJ", "decimals");
 }
 
 std::vector<std::string> CorpusContents() {
