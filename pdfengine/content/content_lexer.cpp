@@ -15,6 +15,21 @@ inline bool IsSpace(char c) {
     return ClassOf(c) == kSpace || ClassOf(c) == kZero;
 }
 
+// The values of hexadecimal digits; whitespace is kHexSpace, every other byte kHexOther.
+constexpr uint8_t kHexSpace = 16;
+constexpr uint8_t kHexOther = 17;
+constexpr std::array<uint8_t, 256> MakeHexDigits() {
+    std::array<uint8_t, 256> digits{};
+    for (unsigned c = 0; c < 256; ++c) {
+        const uint8_t byteClass = lexer_tables::kClasses[c];
+        digits[c] = byteClass == kSpace || byteClass == kZero ? kHexSpace : kHexOther;
+    }
+    for (unsigned c = 0; c < 10; ++c) digits['0' + c] = static_cast<uint8_t>(c);
+    for (unsigned c = 0; c < 6; ++c) digits['a' + c] = digits['A' + c] = static_cast<uint8_t>(10 + c);
+    return digits;
+}
+constexpr std::array<uint8_t, 256> kHexDigits = MakeHexDigits();
+
 // The value of a hexadecimal digit, or -1.
 inline int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -143,31 +158,44 @@ ContentToken ContentLexer::ReadEscapedString(std::size_t at, std::size_t from, i
 
 ContentToken ContentLexer::ReadHexString() {
     const size_t n = data_.size();
-    decoded_.clear();
-    int high = -1;
-    for (size_t at = pos_ + 1; at < n; ++at) {
-        const char c = data_[at];
-        const int value = HexValue(c);
-        if (value >= 0) {
-            if (high < 0) {
-                high = value;
-            } else {
-                decoded_ += static_cast<char>(high << 4 | value);
-                high = -1;
-            }
-        } else if (c == '>') {
-            if (high >= 0) decoded_ += static_cast<char>(high << 4);
-            value_ = decoded_;
-            valueInData_ = false;
-            pos_ = at + 1;
-            return ContentToken::String;
-        } else if (!IsSpace(c)) {
-            pos_ = at + 1;  // the bad character belongs to the bad token
-            return ContentToken::Bad;
+    // First the end (the > or the bad byte that ends the token) and the number of digits, then the value
+    // written in place.
+    size_t end = pos_ + 1;
+    size_t digits = 0;
+    for (; end < n; ++end) {
+        const uint8_t value = kHexDigits[static_cast<unsigned char>(data_[end])];
+        if (value < 16) {
+            ++digits;
+        } else if (value != kHexSpace) {
+            break;
         }
     }
-    pos_ = n;
-    return ContentToken::Bad;
+    if (end >= n) {
+        pos_ = n;
+        return ContentToken::Bad;
+    }
+    if (data_[end] != '>') {
+        pos_ = end + 1;  // the bad byte belongs to the bad token
+        return ContentToken::Bad;
+    }
+    decoded_.resize((digits + 1) / 2);
+    char* out = decoded_.data();
+    int high = -1;
+    for (size_t at = pos_ + 1; at < end; ++at) {
+        const uint8_t value = kHexDigits[static_cast<unsigned char>(data_[at])];
+        if (value >= 16) continue;
+        if (high < 0) {
+            high = value;
+        } else {
+            *out++ = static_cast<char>(high << 4 | value);
+            high = -1;
+        }
+    }
+    if (high >= 0) *out = static_cast<char>(high << 4);  // an odd last digit is followed by 0
+    value_ = decoded_;
+    valueInData_ = false;
+    pos_ = end + 1;
+    return ContentToken::String;
 }
 
 ContentToken ContentLexer::ReadName() {

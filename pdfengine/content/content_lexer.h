@@ -148,7 +148,8 @@ inline ContentToken ContentLexer::Next() {
     // Whitespace and comments; a comment runs to the end of its line. Numbers and strings, most of any
     // content, are tested for first.
     for (;; ++at) {
-        const uint8_t byteClass = ClassOf(bytes[at]);
+        uint8_t byteClass = ClassOf(bytes[at]);
+        while (byteClass == kSpace) byteClass = ClassOf(bytes[++at]);
         if (byteClass == kNumberStart) [[likely]] {
             start_ = at;
             return ReadNumberOrWord(at);
@@ -161,8 +162,6 @@ inline ContentToken ContentLexer::Next() {
             case kRegular:
                 start_ = at;
                 return ReadWord(at);
-            case kSpace:
-                continue;
             case kZero:
                 if (at < data_.size()) continue;
                 start_ = pos_ = at;
