@@ -3,17 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-Matrix MatrixMultiply(const Matrix& m1, const Matrix& m2) {
-    Matrix r;
-    r.a = m2.a * m1.a + m2.b * m1.c;
-    r.b = m2.a * m1.b + m2.b * m1.d;
-    r.c = m2.c * m1.a + m2.d * m1.c;
-    r.d = m2.c * m1.b + m2.d * m1.d;
-    r.x = m2.x * m1.a + m2.y * m1.c + m1.x;
-    r.y = m2.x * m1.b + m2.y * m1.d + m1.y;
-    return r;
-}
-
 void MatrixInvert(Matrix& m) {
     const double k = 1.0 / (m.a * m.d - m.b * m.c);
     Matrix r;
@@ -31,13 +20,6 @@ bool IsSingular(const Matrix& m) {
     const double size = std::max({std::fabs(m.a), std::fabs(m.b), std::fabs(m.c), std::fabs(m.d)});
     // Written so that NaN entries count as singular too.
     return !(std::fabs(det) > 1e-12 * size * size) || !std::isfinite(1.0 / det);
-}
-
-void TransformPoint(const Matrix& m, double& x, double& y) {
-    const double px = x;
-    const double py = y;
-    x = px * m.a + py * m.c + m.x;
-    y = px * m.b + py * m.d + m.y;
 }
 
 double MatrixScale(const Matrix& m) {

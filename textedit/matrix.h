@@ -9,7 +9,16 @@
 
 // R = M2 followed by M1 (the product M2 x M1 in PDF's row-vector convention). The result is computed into a
 // separate value, so either argument may also receive it.
-Matrix MatrixMultiply(const Matrix& m1, const Matrix& m2);
+inline Matrix MatrixMultiply(const Matrix& m1, const Matrix& m2) {
+    Matrix r;
+    r.a = m2.a * m1.a + m2.b * m1.c;
+    r.b = m2.a * m1.b + m2.b * m1.d;
+    r.c = m2.c * m1.a + m2.d * m1.c;
+    r.d = m2.c * m1.b + m2.d * m1.d;
+    r.x = m2.x * m1.a + m2.y * m1.c + m1.x;
+    r.y = m2.x * m1.b + m2.y * m1.d + m1.y;
+    return r;
+}
 
 // Replaces M by its inverse. The caller makes sure M is not singular (IsSingular).
 void MatrixInvert(Matrix& m);
@@ -19,7 +28,12 @@ void MatrixInvert(Matrix& m);
 bool IsSingular(const Matrix& m);
 
 // Maps the point through M in place.
-void TransformPoint(const Matrix& m, double& x, double& y);
+inline void TransformPoint(const Matrix& m, double& x, double& y) {
+    const double px = x;
+    const double py = y;
+    x = px * m.a + py * m.c + m.x;
+    y = px * m.b + py * m.d + m.y;
+}
 
 // Scale factor of M's linear part: the length of the image of the diagonal unit vector.
 double MatrixScale(const Matrix& m);

@@ -22,6 +22,7 @@ bool IsSpaceCharacter(char16_t ch) {
 // to the first unit that can begin a match (first or firstAlso), keeping afterSpace as the search does
 // (a gap is a space; otherwise the last character passed counts). Returns that unit's piece and sets
 // unit to its index, or returns count when the pieces hold none.
+template <bool TwoFirstUnits>
 int32_t SkipToFirstUnit(const TPDFPiece* pieces, int32_t k, int32_t count, float halfSpace, char16_t first,
                         char16_t firstAlso, bool& afterSpace, int32_t& unit) {
     for (; k < count; ++k) {
@@ -29,7 +30,8 @@ int32_t SkipToFirstUnit(const TPDFPiece* pieces, int32_t k, int32_t count, float
         if (piece.Advance < halfSpace) afterSpace = true;
         const int32_t length = piece.Length;
         if (length <= 0) continue;
-        const int32_t at = FindEitherUnit(piece.Text, length, first, firstAlso);
+        const int32_t at = TwoFirstUnits ? FindEitherUnit(piece.Text, length, first, firstAlso)
+                                         : FindUnit(piece.Text, length, first);
         if (at < length) {
             unit = at;
             return k;
@@ -214,7 +216,10 @@ void CPDFEditText::MatchPieces() {
     for (int32_t k = 0; k < pieceCount; ++k) {
         int32_t from = 0;
         if (SearchPos == 0 && !gapCanBegin) {
-            k = SkipToFirstUnit(pieces, k, pieceCount, halfSpace, first, firstAlso, afterSpace, from);
+            k = first != firstAlso ? SkipToFirstUnit<true>(pieces, k, pieceCount, halfSpace, first, firstAlso,
+                                                           afterSpace, from)
+                                   : SkipToFirstUnit<false>(pieces, k, pieceCount, halfSpace, first,
+                                                            firstAlso, afterSpace, from);
             if (k == pieceCount) break;
         } else if (pieces[k].Advance < halfSpace && !afterSpace) {
             TakeGapSpace(k);

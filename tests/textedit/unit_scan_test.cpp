@@ -1,5 +1,5 @@
-// FindEitherUnit against a plain one-unit-at-a-time search, over every length and position that the
-// four-unit steps and the last overlapping word can meet.
+// FindEitherUnit and FindUnit against a plain one-unit-at-a-time search, over every length and position
+// that the four-unit steps, the last overlapping word and the short texts' two-unit halves can meet.
 #include "textedit/unit_scan.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,12 @@
 #include <vector>
 
 namespace {
+
+// FindUnit where both units are one, as the search calls it.
+int32_t Find(const std::vector<uint16_t>& text, uint16_t a, uint16_t b) {
+    const auto count = static_cast<int32_t>(text.size());
+    return a == b ? FindUnit(text.data(), count, a) : FindEitherUnit(text.data(), count, a, b);
+}
 
 int32_t FindPlainly(const std::vector<uint16_t>& text, uint16_t a, uint16_t b) {
     for (size_t i = 0; i < text.size(); ++i) {
@@ -32,15 +38,14 @@ TEST(UnitScanTest, FindsTheFirstOfEitherUnitAtEveryPosition) {
     for (const Case& c : cases) {
         for (int32_t length = 0; length <= 13; ++length) {
             const std::vector<uint16_t> plain(static_cast<size_t>(length), c.filler);
-            EXPECT_EQ(FindEitherUnit(plain.data(), length, c.a, c.b), length)
-                << c.what << ", length " << length;
+            EXPECT_EQ(Find(plain, c.a, c.b), length) << c.what << ", length " << length;
             for (int32_t at = 0; at < length; ++at) {
                 for (const uint16_t unit : {c.a, c.b}) {
                     std::vector<uint16_t> text = plain;
                     text[static_cast<size_t>(at)] = unit;
                     // A second hit later on must not win over the first.
                     if (at + 2 < length) text[static_cast<size_t>(at) + 2] = c.a;
-                    EXPECT_EQ(FindEitherUnit(text.data(), length, c.a, c.b), FindPlainly(text, c.a, c.b))
+                    EXPECT_EQ(Find(text, c.a, c.b), FindPlainly(text, c.a, c.b))
                         << c.what << ", length " << length << ", at " << at;
                 }
             }
