@@ -279,5 +279,9 @@ RunResult CollectVariables(std::vector<ListRow> fullRows, std::vector<ListRow> u
                            const RunSettings& settings, TFormats& formats, RunProgress& progress) {
     if (settings.DeleteTargetFirst && FileExists(settings.OutputPath)) DeleteFileAt(settings.OutputPath);
     BuildRunRecords(fullRows, uniqueRows, settings.RemoveDuplicates, formats, progress);
+    // The records carry everything the run needs: the rows' memory goes to the engine instead (on a large
+    // package they take about as much as the records themselves).
+    std::vector<ListRow>().swap(fullRows);
+    std::vector<ListRow>().swap(uniqueRows);
     return RebrandPDF(formats, settings, progress);
 }

@@ -77,7 +77,8 @@ struct RunResult {
     std::vector<UnappliedVariable> NotApplied;
 };
 
-// Deletes the target when asked to, builds the records into formats (BuildRunRecords) and runs RebrandPDF.
+// Deletes the target when asked to, builds the records into formats (BuildRunRecords), releases the rows
+// and runs RebrandPDF.
 RunResult CollectVariables(std::vector<ListRow> fullRows, std::vector<ListRow> uniqueRows,
                            const RunSettings& settings, TFormats& formats, RunProgress& progress);
 
