@@ -57,6 +57,7 @@ void EngineInstance::UseDocument(std::unique_ptr<LoadedDocument> document) {
     output_ = std::move(output);
     embedded_ = std::make_unique<EmbeddedFonts>(document->Pdf());
     contentStorage_ = std::make_unique<ContentStorage>(document->Pdf());
+    contentCache_.SetBudget(ContentCacheBudget(document->Pdf().getAllPages().size()));
     fonts_.UseWrittenFonts(embedded_.get());
     document_ = std::move(document);
 }

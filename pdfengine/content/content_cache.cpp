@@ -1,5 +1,6 @@
 #include "pdfengine/content/content_cache.h"
 
+#include <algorithm>
 #include <iterator>
 #include <type_traits>
 
@@ -38,12 +39,30 @@ std::size_t ReadContent::MemoryUse() const {
     return bytes + content.fonts.capacity() * sizeof(content.fonts[0]) + KerningMemory(kerning);
 }
 
+std::size_t ContentCacheBudget(std::size_t pages) {
+    const std::size_t wanted = pages > kContentCacheMaxBytes / kContentCacheBytesPerPage
+                                   ? kContentCacheMaxBytes
+                                   : pages * kContentCacheBytesPerPage;
+    return std::clamp(wanted, kContentCacheMinBytes, kContentCacheMaxBytes);
+}
+
+void ContentCache::SetBudget(std::size_t budget) {
+    budget_ = budget;
+    while (used_ > budget_ && !byArrival_.empty()) Forget(std::prev(byArrival_.end())->second);
+}
+
+void ContentCache::KeepLarge(QPDFObjGen owner, std::shared_ptr<const ReadContent> read) {
+    largeOwner_ = owner;
+    large_ = std::move(read);
+}
+
 std::uint64_t ContentCache::Version(QPDFObjGen owner) const {
     auto found = versions_.find(owner);
     return found == versions_.end() ? 0 : found->second;
 }
 
 std::shared_ptr<const ReadContent> ContentCache::Find(QPDFObjGen owner) {
+    if (large_ && largeOwner_ == owner) return large_;
     auto found = entries_.find(owner);
     if (found == entries_.end()) return nullptr;
     Entry& entry = found->second;
@@ -52,7 +71,8 @@ std::shared_ptr<const ReadContent> ContentCache::Find(QPDFObjGen owner) {
     entry.bytes = bytes;
     std::shared_ptr<const ReadContent> read = entry.read;
     if (bytes > budget_) {
-        Forget(owner);  // the caller keeps it while it needs it
+        Forget(owner);
+        KeepLarge(owner, read);
     } else {
         MakeRoom(owner);
     }
@@ -71,7 +91,10 @@ void ContentCache::Store(QPDFObjGen owner, std::shared_ptr<const ReadContent> re
     Forget(owner);
     if (!read) return;
     const std::size_t bytes = read->MemoryUse();
-    if (bytes > budget_) return;
+    if (bytes > budget_) {
+        KeepLarge(owner, std::move(read));
+        return;
+    }
     // Room is made by dropping the contents that came in last.
     while (used_ + bytes > budget_ && !byArrival_.empty()) Forget(std::prev(byArrival_.end())->second);
     entries_[owner] = Entry{std::move(read), bytes, ++clock_};
@@ -80,6 +103,7 @@ void ContentCache::Store(QPDFObjGen owner, std::shared_ptr<const ReadContent> re
 }
 
 void ContentCache::Forget(QPDFObjGen owner) {
+    if (large_ && largeOwner_ == owner) large_.reset();
     auto found = entries_.find(owner);
     if (found == entries_.end()) return;
     used_ -= found->second.bytes;
@@ -91,6 +115,7 @@ void ContentCache::Clear() {
     entries_.clear();
     byArrival_.clear();
     versions_.clear();
+    large_.reset();
     used_ = 0;
 }
 

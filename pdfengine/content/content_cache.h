@@ -1,8 +1,10 @@
 // What reading a content gave (its text records, templates and what a flush needs), kept for the whole
 // run, so that a content is interpreted once however often pages and templates are opened, until a flush
-// changes it (which stores what the content then reads as). Bounded in memory: when full it keeps what it
-// has and makes room by dropping what came in last, so that a document read over and over in the same
-// order still finds its first contents (dropping the oldest would find none).
+// changes it (which stores what the content then reads as). Bounded in memory, the bound set by the size
+// of the document: when full it keeps what it has and makes room by dropping what came in last, so that a
+// document read over and over in the same order still finds its first contents (dropping the oldest would
+// find none). One content larger than the whole budget is kept beside the others (the last such one): it
+// is the one being worked on, which its editor holds anyway, and the templates kept for it stay.
 #pragma once
 
 #include <cstddef>
@@ -28,13 +30,23 @@ struct ReadContent {
     std::size_t MemoryUse() const;
 };
 
-// Memory the records of one document's contents may take (the allocator holds somewhat more besides: the
-// peak of a run grows by about as much again as this does).
-inline constexpr std::size_t kContentCacheBytes = 14u << 20;
+// Memory the records of a document's contents may take: so much a page, within a floor and a ceiling (see
+// ContentCacheBudget). A content that is not kept is read again when its page is opened again, which costs
+// about what reading it took the first time; what is kept counts fully in the run's peak memory.
+inline constexpr std::size_t kContentCacheBytesPerPage = 8u << 10;
+inline constexpr std::size_t kContentCacheMinBytes = 2u << 20;
+inline constexpr std::size_t kContentCacheMaxBytes = 8u << 20;
+
+// The budget for a document of that many pages.
+std::size_t ContentCacheBudget(std::size_t pages);
 
 class ContentCache {
   public:
-    explicit ContentCache(std::size_t budget = kContentCacheBytes) : budget_(budget) {}
+    explicit ContentCache(std::size_t budget = kContentCacheMinBytes) : budget_(budget) {}
+
+    // A new bound (for a new document): what no longer fits goes at once, the contents that came in last.
+    void SetBudget(std::size_t budget);
+    std::size_t Budget() const { return budget_; }
 
     // What owner (a page or form object) read as, null when it is not known. Its memory is counted again:
     // the kerning gathered since it was stored is a part of it.
@@ -52,6 +64,8 @@ class ContentCache {
   private:
     // Drops what came in last, except keep, until what is kept fits the budget.
     void MakeRoom(QPDFObjGen keep);
+    // Keeps read as the content larger than the budget (in place of the one before).
+    void KeepLarge(QPDFObjGen owner, std::shared_ptr<const ReadContent> read);
 
     struct Entry {
         std::shared_ptr<const ReadContent> read;
@@ -63,6 +77,9 @@ class ContentCache {
     std::uint64_t clock_ = 0;
     std::map<QPDFObjGen, Entry> entries_;
     std::map<std::uint64_t, QPDFObjGen> byArrival_;
+    // The last content found or stored that is larger than the budget, outside it.
+    QPDFObjGen largeOwner_;
+    std::shared_ptr<const ReadContent> large_;
     std::map<QPDFObjGen, std::uint64_t> versions_;
 };
 

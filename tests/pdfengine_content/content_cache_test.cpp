@@ -348,8 +348,8 @@ TEST(ContentCacheTest, APageIsReadOnceForEveryEditorUntilItChanges) {
 }
 
 // The kerning gathered on a content after it was stored is a part of what the cache holds: the next find
-// counts it, and makes room for it by dropping what came in last (or drops the content itself when it
-// alone passes the budget, still handing it to the caller).
+// counts it, and makes room for it by dropping what came in last (or keeps the content beside the others
+// when it alone passes the budget).
 TEST(ContentCacheTest, KerningGatheredAfterStoringCountsAtTheNextFind) {
     using pdfengine::ReadContent;
     const QPDFObjGen first(1, 0), second(2, 0);
@@ -377,7 +377,67 @@ TEST(ContentCacheTest, KerningGatheredAfterStoringCountsAtTheNextFind) {
 
     growTo(budget);
     EXPECT_EQ(cache.Find(first), firstRead);
-    EXPECT_EQ(cache.Find(first), nullptr);
+    EXPECT_EQ(cache.Find(first), firstRead);
+}
+
+// The content being worked on stays found however large it is (a page opened for each of its records is
+// read once), until another content larger than the budget takes its place; the others stay in the budget.
+TEST(ContentCacheTest, OneContentLargerThanTheBudgetIsKeptBesideTheOthers) {
+    using pdfengine::ReadContent;
+    auto small = std::make_shared<ReadContent>();
+    const std::size_t budget = 2 * small->MemoryUse();
+    auto large = [&] {
+        auto read = std::make_shared<ReadContent>();
+        read->bytes.data.reserve(budget);
+        return read;
+    };
+    const QPDFObjGen smallOwner(1, 0), firstLarge(2, 0), secondLarge(3, 0);
+    ContentCache cache(budget);
+    const auto first = large(), second = large();
+    cache.Store(smallOwner, small);
+    cache.Store(firstLarge, first);
+    EXPECT_EQ(cache.Find(firstLarge), first);
+    EXPECT_EQ(cache.Find(firstLarge), first);
+    cache.Store(secondLarge, second);
+    EXPECT_EQ(cache.Find(firstLarge), nullptr);
+    EXPECT_EQ(cache.Find(secondLarge), second);
+    EXPECT_EQ(cache.Find(smallOwner), small);
+    cache.Forget(secondLarge);
+    EXPECT_EQ(cache.Find(secondLarge), nullptr);
+}
+
+// The budget follows the document's pages within its floor and ceiling; a smaller budget drops the
+// contents that came in last.
+TEST(ContentCacheTest, TheBudgetFollowsTheDocumentsPages) {
+    using pdfengine::ContentCacheBudget;
+    using pdfengine::kContentCacheBytesPerPage;
+    using pdfengine::kContentCacheMaxBytes;
+    using pdfengine::kContentCacheMinBytes;
+    const struct {
+        std::size_t pages;
+        std::size_t budget;
+    } cases[] = {
+        {0, kContentCacheMinBytes},
+        {3, kContentCacheMinBytes},
+        {kContentCacheMinBytes / kContentCacheBytesPerPage + 1,
+         kContentCacheMinBytes + kContentCacheBytesPerPage},
+        {kContentCacheMaxBytes / kContentCacheBytesPerPage, kContentCacheMaxBytes},
+        {kContentCacheMaxBytes / kContentCacheBytesPerPage + 1, kContentCacheMaxBytes},
+        {SIZE_MAX, kContentCacheMaxBytes},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ContentCacheBudget(c.pages), c.budget) << c.pages << " pages";
+
+    using pdfengine::ReadContent;
+    std::vector<std::shared_ptr<ReadContent>> reads;
+    ContentCache cache(1u << 20);
+    for (int i = 1; i <= 3; ++i) {
+        reads.push_back(std::make_shared<ReadContent>());
+        cache.Store(QPDFObjGen(i, 0), reads.back());
+    }
+    cache.SetBudget(2 * reads.front()->MemoryUse());
+    EXPECT_EQ(cache.Find(QPDFObjGen(1, 0)), reads[0]);
+    EXPECT_EQ(cache.Find(QPDFObjGen(2, 0)), reads[1]);
+    EXPECT_EQ(cache.Find(QPDFObjGen(3, 0)), nullptr);
 }
 
 // A rewritten content waits uncompressed while the cache keeps its bytes anyway, so that a page rewritten
