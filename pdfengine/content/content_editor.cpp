@@ -477,6 +477,7 @@ std::vector<std::optional<double>> ContentEditor::CurrentPairKerning(std::u16str
     const TextRecord& current = content.records[*d.current];
     const std::vector<Utf16Character> characters = DecodeUtf16(text);
     std::vector<uint64_t> keys;
+    keys.reserve(characters.size());
     for (size_t i = 0; i + 1 < characters.size(); ++i)
         keys.push_back(PairKey(characters[i].codePoint, characters[i + 1].codePoint));
     if (!d.lineKerning || d.lineKerning->first != *d.current)
@@ -485,6 +486,7 @@ std::vector<std::optional<double>> ContentEditor::CurrentPairKerning(std::u16str
     KerningTally& onContent = d.read->kerning[current.stack.FontHandle];
     CountPairs(content, current, keys, onLine, onContent);
     std::vector<std::optional<double>> kerning;
+    kerning.reserve(keys.size());
     for (const uint64_t key : keys) {
         const std::optional<double> kern = onLine.pairs.at(key).Mean();
         kerning.push_back(kern ? kern : onContent.pairs.at(key).Mean());

@@ -334,6 +334,7 @@ void CountPairs(const InterpretedContent& content, const TextRecord& current,
     const Baseline baseline(current);
     CountUnknown(content, handle, &baseline, wanted, line.pairs, counter);
     std::vector<uint64_t> offLine;
+    offLine.reserve(wanted.size());
     for (const uint64_t key : wanted)
         if (line.pairs.at(key).count == 0) offLine.push_back(key);
     CountUnknown(content, handle, nullptr, offLine, whole.pairs, counter);
