@@ -5,6 +5,7 @@
 #include <qpdf/Pipeline.hh>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace pdfengine {
 
@@ -20,16 +21,24 @@ class Deflater {
 
     std::string Deflate(const std::string& bytes) {
         if (compressor_ == nullptr) throw std::runtime_error("cannot compress a content");
-        std::string out(libdeflate_zlib_compress_bound(compressor_, bytes.size()), '\0');
+        // Compressed into room kept from content to content (the bound is about the content's own size),
+        // then copied out at its size.
+        const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, bytes.size());
+        if (room_.size() < bound) room_.resize(bound);
         const std::size_t length =
-            libdeflate_zlib_compress(compressor_, bytes.data(), bytes.size(), out.data(), out.size());
+            libdeflate_zlib_compress(compressor_, bytes.data(), bytes.size(), room_.data(), bound);
         if (length == 0) throw std::runtime_error("cannot compress a content");
-        out.resize(length);
+        std::string out(reinterpret_cast<const char*>(room_.data()), length);
+        if (room_.size() > kMostRoomKept) room_ = {};
         return out;
     }
 
   private:
+    // More is not kept on the thread: a content that large is rare.
+    static constexpr std::size_t kMostRoomKept = 1u << 20;
+
     libdeflate_compressor* compressor_;
+    std::vector<unsigned char> room_;
 };
 
 }  // namespace
