@@ -180,18 +180,28 @@ ContentToken ContentLexer::ReadHexString() {
     }
     decoded_.resize((digits + 1) / 2);
     char* out = decoded_.data();
-    int high = -1;
-    for (size_t at = pos_ + 1; at < end; ++at) {
-        const uint8_t value = kHexDigits[static_cast<unsigned char>(data_[at])];
-        if (value >= 16) continue;
-        if (high < 0) {
-            high = value;
-        } else {
-            *out++ = static_cast<char>(high << 4 | value);
-            high = -1;
+    const auto* const first = reinterpret_cast<const unsigned char*>(data_.data()) + pos_ + 1;
+    const size_t length = end - pos_ - 1;
+    // An odd last digit is followed by 0.
+    if (digits == length) {
+        // Digits only, as most hexadecimal strings are: two a byte.
+        for (size_t i = 0; i + 1 < digits; i += 2)
+            *out++ = static_cast<char>(kHexDigits[first[i]] << 4 | kHexDigits[first[i + 1]]);
+        if (digits % 2 != 0) *out = static_cast<char>(kHexDigits[first[digits - 1]] << 4);
+    } else {
+        int high = -1;
+        for (size_t i = 0; i < length; ++i) {
+            const uint8_t value = kHexDigits[first[i]];
+            if (value >= 16) continue;
+            if (high < 0) {
+                high = value;
+            } else {
+                *out++ = static_cast<char>(high << 4 | value);
+                high = -1;
+            }
         }
+        if (high >= 0) *out = static_cast<char>(high << 4);
     }
-    if (high >= 0) *out = static_cast<char>(high << 4);  // an odd last digit is followed by 0
     value_ = decoded_;
     valueInData_ = false;
     pos_ = end + 1;
@@ -243,12 +253,8 @@ ContentToken ContentLexer::ReadName() {
     return bad ? ContentToken::Bad : ContentToken::Name;
 }
 
-// A word that does not start like a number: an operator, a boolean or null.
-ContentToken ContentLexer::ReadWord(std::size_t at) {
-    const size_t n = data_.size();
-    size_t end = at + 1;
-    while (end < n && !EndsWord(data_[end])) ++end;
-    pos_ = end;
+// Whether a word of four letters or more is a boolean, null or an operator.
+ContentToken ContentLexer::WordKind(std::size_t at, std::size_t end) const {
     const std::string_view text = data_.substr(at, end - at);
     if (text == "true" || text == "false") return ContentToken::Bool;
     if (text == "null") return ContentToken::Null;

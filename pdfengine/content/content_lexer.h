@@ -103,7 +103,7 @@ class ContentLexer {
     std::size_t TokenStart() const { return start_; }
     std::size_t TokenEnd() const { return pos_; }
     // The last token's bytes as written (words and numbers are used as written).
-    std::string_view Text() const { return data_.substr(start_, pos_ - start_); }
+    std::string_view Text() const { return {data_.data() + start_, pos_ - start_}; }
     // The value of the last String (its bytes, escapes resolved) or Name (with its slash, # escapes
     // resolved; a stray # becomes a zero byte, as qpdf keeps it). Valid until the next call of Next.
     std::string_view Value() const { return value_; }
@@ -122,13 +122,14 @@ class ContentLexer {
 
   private:
     ContentToken ReadNumberOrWord(std::size_t at);
+    ContentToken ReadWord(std::size_t at);
     ContentToken ReadLiteralString(std::size_t at);
     ContentToken ReadDelimited(std::size_t at);
     // Out of line: the rare tokens.
     ContentToken ReadEscapedString(std::size_t at, std::size_t from, int depth);
     ContentToken ReadHexString();
     ContentToken ReadName();
-    ContentToken ReadWord(std::size_t at);
+    ContentToken WordKind(std::size_t at, std::size_t end) const;
     std::size_t SkipComment(std::size_t at) const;
 
     std::string_view data_;
@@ -216,6 +217,16 @@ inline ContentToken ContentLexer::ReadNumberOrWord(std::size_t at) {
     while (!EndsWord(bytes[p])) ++p;
     pos_ = p;
     return ContentToken::Word;
+}
+
+// A word that does not start like a number: an operator, a boolean or null.
+inline ContentToken ContentLexer::ReadWord(std::size_t at) {
+    const char* const bytes = data_.data();
+    std::size_t end = at + 1;
+    while (!lexer_tables::EndsWord(bytes[end])) ++end;
+    pos_ = end;
+    // Operators have at most three letters; true, false and null are told apart out of line.
+    return end - at < 4 ? ContentToken::Word : WordKind(at, end);
 }
 
 inline ContentToken ContentLexer::ReadLiteralString(std::size_t at) {
