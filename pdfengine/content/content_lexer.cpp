@@ -178,7 +178,9 @@ ContentToken ContentLexer::ReadHexString() {
         pos_ = end + 1;  // the bad byte belongs to the bad token
         return ContentToken::Bad;
     }
-    decoded_.resize((digits + 1) / 2);
+    // decoded_ serves as a buffer here that only grows: its size is not the value's.
+    const size_t valueLength = (digits + 1) / 2;
+    if (decoded_.size() < valueLength) decoded_.resize(valueLength);
     char* out = decoded_.data();
     const auto* const first = reinterpret_cast<const unsigned char*>(data_.data()) + pos_ + 1;
     const size_t length = end - pos_ - 1;
@@ -202,7 +204,7 @@ ContentToken ContentLexer::ReadHexString() {
         }
         if (high >= 0) *out = static_cast<char>(high << 4);
     }
-    value_ = decoded_;
+    value_ = std::string_view(decoded_.data(), valueLength);
     valueInData_ = false;
     pos_ = end + 1;
     return ContentToken::String;
