@@ -1,8 +1,13 @@
 #include "pdfengine/content/content_operators.h"
 
+#include <memory>
 #include <new>
+#include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 #include <stdexcept>
+#include <string_view>
+
+#include "pdfengine/content/content_inflate.h"
 
 namespace pdfengine {
 
@@ -12,7 +17,7 @@ struct ContentTooLong : std::runtime_error {
     ContentTooLong() : std::runtime_error("content too long") {}
 };
 
-// Collects decoded bytes up to kMaxContentBytes and then stops the decoding by throwing.
+// Appends decoded bytes to a content up to kMaxContentBytes in all and then stops the decoding by throwing.
 class BoundedCollector : public Pipeline {
   public:
     explicit BoundedCollector(ContentBytes& out) : Pipeline("content", nullptr), out_(out) {}
@@ -31,31 +36,49 @@ class BoundedCollector : public Pipeline {
     ContentBytes& out_;
 };
 
+// Whether qpdf decodes stream's data with FlateDecode alone, without parameters: what most writers make.
+bool IsPlainFlate(QPDFObjectHandle stream) {
+    QPDFObjectHandle dictionary = stream.getDict();
+    QPDFObjectHandle filter = dictionary.getKey("/Filter");
+    if (filter.isArray() && filter.getArrayNItems() == 1) filter = filter.getArrayItem(0);
+    QPDFObjectHandle parameters = dictionary.getKey("/DecodeParms");
+    if (parameters.isArray() && parameters.getArrayNItems() == 1) parameters = parameters.getArrayItem(0);
+    return filter.isNameAndEquals("/FlateDecode") && parameters.isNull();
+}
+
 // Appends one stream's decoded data; false once the content has reached its bound. A stream qpdf cannot
 // decode at all (a filter it does not know) is left out and makes the content incomplete; a decoding error
 // keeps what was decoded before it, which is also what viewers draw.
 bool AppendStream(QPDFObjectHandle stream, ContentBytes& bytes) {
     if (!stream.isStream()) return true;
-    ContentBytes part;
-    BoundedCollector collector(part);
+    // Plain FlateDecode that decompresses whole is decompressed here, in fewer instructions than qpdf's
+    // pipeline takes; anything else goes through qpdf's decoding, damage included.
+    if (IsPlainFlate(stream)) {
+        try {
+            const std::shared_ptr<Buffer> raw = stream.getRawStreamData();
+            const std::string_view compressed(reinterpret_cast<const char*>(raw->getBuffer()),
+                                              raw->getSize());
+            if (InflateWhole(compressed, kMaxContentBytes - bytes.data.size(), bytes.data))
+                return bytes.data.size() < kMaxContentBytes;
+        } catch (const std::exception&) {
+        }
+    }
+    // Decoded straight into the content; taken back out when qpdf could not decode the stream.
+    const size_t start = bytes.data.size();
+    BoundedCollector collector(bytes);
     bool filtered = false;
     try {
         stream.pipeStreamData(&collector, &filtered, 0, qpdf_dl_specialized, true, false);
     } catch (const ContentTooLong&) {
     } catch (const std::bad_alloc&) {
-        part.incomplete = true;  // what was decoded is only a part
+        bytes.incomplete = true;  // what was decoded is only a part
     } catch (const std::exception&) {
     }
     if (!filtered && stream.getDict().hasKey("/Filter") && !stream.getDict().getKey("/Filter").isNull()) {
+        bytes.data.resize(start);
         bytes.incomplete = true;
         return true;
     }
-    if (part.data.size() > kMaxContentBytes - bytes.data.size()) {
-        part.data.resize(kMaxContentBytes - bytes.data.size());
-        part.incomplete = true;
-    }
-    bytes.data += part.data;
-    if (part.incomplete) bytes.incomplete = true;
     return bytes.data.size() < kMaxContentBytes;
 }
 
