@@ -57,15 +57,24 @@ TEST(SourceFile, OpensOnlyTheFileWithTheExpectedDigest) {
     std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
     std::string other = digest;
     other[0] = other[0] == '0' ? '1' : '0';
+    // The digest is checked while the file is opened: a file that is not the one expected fails as such,
+    // whatever else is wrong with it.
+    const fs::path notAPdf = scratch / "not-a-pdf.pdf";
+    WriteBytes(notAPdf, "no PDF at all\n");
     const struct {
         const char* name;
         fs::path path;
         std::string md5;
         int32_t result;
     } cases[] = {
-        {"exact digest", input, digest, 0},   {"upper-case digest", input, upper, -2},
-        {"another digest", input, other, -2}, {"digest with a line break", input, digest + "\n", -2},
-        {"no digest", input, "", -1},         {"missing file", scratch / "absent.pdf", digest, -1},
+        {"exact digest", input, digest, 0},
+        {"upper-case digest", input, upper, -2},
+        {"another digest", input, other, -2},
+        {"digest with a line break", input, digest + "\n", -2},
+        {"no digest", input, "", -1},
+        {"missing file", scratch / "absent.pdf", digest, -1},
+        {"no PDF, another digest", notAPdf, digest, -2},
+        {"no PDF, its own digest", notAPdf, Md5Of(notAPdf), -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
