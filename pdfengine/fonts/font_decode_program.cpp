@@ -42,13 +42,13 @@ std::unique_ptr<EmbeddedProgram> EmbeddedProgram::Open(QPDFObjectHandle descript
         std::unique_ptr<EmbeddedProgram> program(new EmbeddedProgram());
         std::optional<std::string> data = StreamText(descriptor.getKey(key));
         if (!data || data->empty()) return nullptr;
-        program->data_ = std::move(*data);
+        program->data_ = std::make_shared<const std::string>(std::move(*data));
         program->library_ = NewFtLibrary();
         if (!program->library_) return nullptr;
         FT_Face face = nullptr;
         if (FT_New_Memory_Face(program->library_.get(),
-                               reinterpret_cast<const FT_Byte*>(program->data_.data()),
-                               static_cast<FT_Long>(program->data_.size()), 0, &face) != 0)
+                               reinterpret_cast<const FT_Byte*>(program->data_->data()),
+                               static_cast<FT_Long>(program->data_->size()), 0, &face) != 0)
             return nullptr;
         program->face_.reset(face);
         if (face->num_glyphs <= 0) return nullptr;

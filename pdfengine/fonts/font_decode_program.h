@@ -40,7 +40,8 @@ class EmbeddedProgram {
 
     // Whether the program is an sfnt (TrueType, OpenType) with a 'kern' or a 'GPOS' table.
     bool HasKerning() const;
-    const std::string& Data() const { return data_; }
+    // The program's bytes, shared with what keeps them beyond the program (its kerning's shaping).
+    const std::shared_ptr<const std::string>& Data() const { return data_; }
 
     std::string GlyphName(uint32_t glyph) const;
     // Advance in em; nullopt when the glyph cannot be read.
@@ -58,7 +59,8 @@ class EmbeddedProgram {
     std::optional<uint32_t> GlyphInCharmap(FT_CharMap charmap, uint32_t code) const;
     FT_CharMap FindCharmap(int platform, int encoding) const;
 
-    std::string data_;  // FreeType reads the program from here: it must outlive the face
+    std::shared_ptr<const std::string>
+        data_;  // FreeType reads the program from here: it must outlive the face
     FtLibraryPtr library_;
     FtFacePtr face_;
     Format format_ = Format::TrueType;

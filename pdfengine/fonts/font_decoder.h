@@ -46,7 +46,7 @@ struct FontDesign {
 // An embedded TrueType or OpenType program that kept its kerning (a 'kern' table, or GPOS), with the glyph
 // each code of the font draws in it: new text drawn with the font is kerned as the program kerns.
 struct ProgramKerning {
-    std::string program;                                 // the program's bytes
+    std::shared_ptr<const std::string> program;          // the program's bytes (never null)
     std::unordered_map<uint32_t, uint32_t> glyphOfCode;  // DecodedGlyph::code -> glyph id
 };
 

@@ -108,10 +108,10 @@ hb_font_funcs_t* GlyphPlaneFuncs() {
 // Kept with the kerning of each text shaped so far with the font (shaping gives the same result every
 // time).
 struct ProgramFont {
-    std::weak_ptr<const DecodedFont> font;  // whose program it is (no other font ever shares its owner)
-    std::string bytes;                      // the program, for as long as HarfBuzz reads it
-    FontPtr program;                        // over bytes; null when HarfBuzz cannot read them
-    FontPtr glyphs;                         // the program's glyphs as code points of the glyph plane
+    std::weak_ptr<const DecodedFont> font;     // whose program it is (no other font ever shares its owner)
+    std::shared_ptr<const std::string> bytes;  // the program, for as long as HarfBuzz reads it
+    FontPtr program;                           // over bytes; null when HarfBuzz cannot read them
+    FontPtr glyphs;                            // the program's glyphs as code points of the glyph plane
     unsigned unitsPerEm = 0;
     std::map<std::u16string, std::vector<double>, std::less<>> shaped;
 };
@@ -124,7 +124,7 @@ bool SameOwner(const std::weak_ptr<const DecodedFont>& a, const std::shared_ptr<
 }
 
 std::shared_ptr<ProgramFont> ProgramFontOf(const std::shared_ptr<const DecodedFont>& font,
-                                           const std::string& bytes) {
+                                           const std::shared_ptr<const std::string>& bytes) {
     constexpr size_t kMostFonts = 8;
     static std::vector<std::shared_ptr<ProgramFont>> fonts;  // the one used last at the end
     for (auto it = fonts.begin(); it != fonts.end(); ++it) {
@@ -135,7 +135,7 @@ std::shared_ptr<ProgramFont> ProgramFontOf(const std::shared_ptr<const DecodedFo
     auto made = std::make_shared<ProgramFont>();
     made->font = font;
     made->bytes = bytes;
-    hb_blob_t* blob = hb_blob_create_or_fail(made->bytes.data(), static_cast<unsigned>(made->bytes.size()),
+    hb_blob_t* blob = hb_blob_create_or_fail(made->bytes->data(), static_cast<unsigned>(made->bytes->size()),
                                              HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     if (blob != nullptr) {
         hb_face_t* face = hb_face_create(blob, 0);
