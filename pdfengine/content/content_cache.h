@@ -32,10 +32,13 @@ struct ReadContent {
 
 // Memory the records of a document's contents may take: so much a page, within a floor and a ceiling (see
 // ContentCacheBudget). A content that is not kept is read again when its page is opened again, which costs
-// about what reading it took the first time; what is kept counts fully in the run's peak memory.
+// about what reading it took the first time; what is kept counts fully in the run's peak memory. The
+// ceiling is low: a document of more pages than it covers has most of its contents read again when it is
+// worked through more than once whatever the budget (a few MiB more save a few per cent), and one worked
+// through page by page needs only the page at hand.
 inline constexpr std::size_t kContentCacheBytesPerPage = 8u << 10;
 inline constexpr std::size_t kContentCacheMinBytes = 2u << 20;
-inline constexpr std::size_t kContentCacheMaxBytes = 8u << 20;
+inline constexpr std::size_t kContentCacheMaxBytes = 4u << 20;
 
 // The budget for a document of that many pages.
 std::size_t ContentCacheBudget(std::size_t pages);
