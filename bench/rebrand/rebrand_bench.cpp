@@ -217,11 +217,17 @@ void BenchVariables(const Options& options, const fs::path& scratch) {
         const fs::path package = folder / ("package-" + std::to_string(count));
         const std::vector<std::string> argv = Rebrand(options, package, folder / "out.pdf");
         MeasureOk(argv);
-        std::vector<double> seconds;
-        for (int round = 0; round < options.rounds; ++round) seconds.push_back(MeasureOk(argv).seconds);
+        std::vector<double> seconds, peakMiB;
+        for (int round = 0; round < options.rounds; ++round) {
+            const ChildRun run = MeasureOk(argv);
+            seconds.push_back(run.seconds);
+            peakMiB.push_back(run.peakMiB);
+        }
         const Spread spread = SpreadOf(seconds);
         medians.push_back(spread.median);
-        std::printf("  %5d variables: %s s", count, Format(spread, "%.3f").c_str());
+        // The peak with no variable is what the program, its libraries and the document take by themselves.
+        std::printf("  %5d variables: %s s, peak %.1f MiB", count, Format(spread, "%.3f").c_str(),
+                    SpreadOf(peakMiB).median);
         if (count > 0) {
             std::printf("   per variable %.3f ms", 1000 * (spread.median - medians.front()) / count);
             const size_t i = medians.size() - 1;
