@@ -19,26 +19,33 @@ bool IsSpaceCharacter(char16_t ch) {
 }
 
 // Outside a match, with a search text that does not begin with a space: passes over the pieces from k on up
-// to the first unit that can begin a match (first or firstAlso), keeping afterSpace as the search does
-// (a gap is a space; otherwise the last character passed counts). Returns that unit's piece and sets
-// unit to its index, or returns count when the pieces hold none.
+// to the first unit that can begin a match (first or firstAlso). Returns that unit's piece and sets unit to
+// its index, or returns count when the pieces hold none.
 template <bool TwoFirstUnits>
-int32_t SkipToFirstUnit(const TPDFPiece* pieces, int32_t k, int32_t count, float halfSpace, char16_t first,
-                        char16_t firstAlso, bool& afterSpace, int32_t& unit) {
+int32_t SkipToFirstUnit(const TPDFPiece* pieces, int32_t k, int32_t count, char16_t first, char16_t firstAlso,
+                        int32_t& unit) {
     for (; k < count; ++k) {
-        const TPDFPiece& piece = pieces[k];
-        if (piece.Advance < halfSpace) afterSpace = true;
-        const int32_t length = piece.Length;
+        const int32_t length = pieces[k].Length;
         if (length <= 0) continue;
-        const int32_t at = TwoFirstUnits ? FindEitherUnit(piece.Text, length, first, firstAlso)
-                                         : FindUnit(piece.Text, length, first);
+        const int32_t at = TwoFirstUnits ? FindEitherUnit(pieces[k].Text, length, first, firstAlso)
+                                         : FindUnit(pieces[k].Text, length, first);
         if (at < length) {
             unit = at;
             return k;
         }
-        afterSpace = IsSpaceCharacter(piece.Text[length - 1]);
     }
     return count;
+}
+
+// Whether the text ends with a space after the pieces [from, to) were passed over outside a match
+// (afterSpace: before them). The last of them that has characters or a gap decides: a gap counts as a space,
+// and the characters that follow it as their last one says.
+bool AfterSpaceBehind(const TPDFPiece* pieces, int32_t from, int32_t to, float halfSpace, bool afterSpace) {
+    for (int32_t k = to - 1; k >= from; --k) {
+        if (pieces[k].Length > 0) return IsSpaceCharacter(pieces[k].Text[pieces[k].Length - 1]);
+        if (pieces[k].Advance < halfSpace) return true;
+    }
+    return afterSpace;
 }
 
 // An angle no record can have (|Angle| <= 180 x 256): set as the previous record's angle after a record that
@@ -216,11 +223,15 @@ void CPDFEditText::MatchPieces() {
     for (int32_t k = 0; k < pieceCount; ++k) {
         int32_t from = 0;
         if (SearchPos == 0 && !gapCanBegin) {
-            k = first != firstAlso ? SkipToFirstUnit<true>(pieces, k, pieceCount, halfSpace, first, firstAlso,
-                                                           afterSpace, from)
-                                   : SkipToFirstUnit<false>(pieces, k, pieceCount, halfSpace, first,
-                                                            firstAlso, afterSpace, from);
-            if (k == pieceCount) break;
+            // Nothing passed over here is matched; what it leaves in afterSpace is set again by the unit
+            // that begins the match, so it is worked out only when no such unit follows.
+            const int32_t skipFrom = k;
+            k = first != firstAlso ? SkipToFirstUnit<true>(pieces, k, pieceCount, first, firstAlso, from)
+                                   : SkipToFirstUnit<false>(pieces, k, pieceCount, first, firstAlso, from);
+            if (k == pieceCount) {
+                afterSpace = AfterSpaceBehind(pieces, skipFrom, pieceCount, halfSpace, afterSpace);
+                break;
+            }
         } else if (pieces[k].Advance < halfSpace && !afterSpace) {
             TakeGapSpace(k);
             afterSpace = true;
