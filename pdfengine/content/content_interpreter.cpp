@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <map>
 #include <new>
 #include <optional>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 
 #include "pdfengine/content/colour_spaces.h"
 #include "pdfengine/content/content_editor.h"
@@ -55,44 +55,95 @@ enum class Op {
     DoubleQuote,
 };
 
-const std::unordered_map<std::string_view, Op>& OperatorTable() {
-    static const std::unordered_map<std::string_view, Op> table{
-        {"q", Op::Save},
-        {"Q", Op::Restore},
-        {"cm", Op::Concat},
-        {"BT", Op::BeginText},
-        {"ET", Op::EndText},
-        {"Tm", Op::SetTextMatrix},
-        {"Td", Op::MoveText},
-        {"TD", Op::MoveTextSetLeading},
-        {"T*", Op::NextLine},
-        {"Tc", Op::CharSpacing},
-        {"Tw", Op::WordSpacing},
-        {"Tz", Op::HorizontalScale},
-        {"TL", Op::Leading},
-        {"Tf", Op::Font},
-        {"Ts", Op::Rise},
-        {"Tr", Op::RenderMode},
-        {"gs", Op::ExtGState},
-        {"cs", Op::FillSpace},
-        {"CS", Op::StrokeSpace},
-        {"sc", Op::FillComponents},
-        {"scn", Op::FillComponents},
-        {"SC", Op::StrokeComponents},
-        {"SCN", Op::StrokeComponents},
-        {"g", Op::FillGray},
-        {"G", Op::StrokeGray},
-        {"rg", Op::FillRGB},
-        {"RG", Op::StrokeRGB},
-        {"k", Op::FillCMYK},
-        {"K", Op::StrokeCMYK},
-        {"Do", Op::DrawXObject},
-        {"Tj", Op::ShowText},
-        {"TJ", Op::ShowArray},
-        {"'", Op::Quote},
-        {"\"", Op::DoubleQuote},
-    };
-    return table;
+constexpr unsigned TwoLetters(char first, char second) {
+    return static_cast<unsigned char>(first) << 8 | static_cast<unsigned char>(second);
+}
+
+// The operator a name stands for, or nullopt for one that changes nothing the records report. Decided on
+// the name's length and letters: it runs for every operator of every content.
+std::optional<Op> OperatorCode(std::string_view name) {
+    switch (name.size()) {
+        case 1:
+            switch (name[0]) {
+                case 'q':
+                    return Op::Save;
+                case 'Q':
+                    return Op::Restore;
+                case 'g':
+                    return Op::FillGray;
+                case 'G':
+                    return Op::StrokeGray;
+                case 'k':
+                    return Op::FillCMYK;
+                case 'K':
+                    return Op::StrokeCMYK;
+                case '\'':
+                    return Op::Quote;
+                case '"':
+                    return Op::DoubleQuote;
+                default:
+                    return std::nullopt;
+            }
+        case 2:
+            switch (TwoLetters(name[0], name[1])) {
+                case TwoLetters('c', 'm'):
+                    return Op::Concat;
+                case TwoLetters('B', 'T'):
+                    return Op::BeginText;
+                case TwoLetters('E', 'T'):
+                    return Op::EndText;
+                case TwoLetters('T', 'm'):
+                    return Op::SetTextMatrix;
+                case TwoLetters('T', 'd'):
+                    return Op::MoveText;
+                case TwoLetters('T', 'D'):
+                    return Op::MoveTextSetLeading;
+                case TwoLetters('T', '*'):
+                    return Op::NextLine;
+                case TwoLetters('T', 'c'):
+                    return Op::CharSpacing;
+                case TwoLetters('T', 'w'):
+                    return Op::WordSpacing;
+                case TwoLetters('T', 'z'):
+                    return Op::HorizontalScale;
+                case TwoLetters('T', 'L'):
+                    return Op::Leading;
+                case TwoLetters('T', 'f'):
+                    return Op::Font;
+                case TwoLetters('T', 's'):
+                    return Op::Rise;
+                case TwoLetters('T', 'r'):
+                    return Op::RenderMode;
+                case TwoLetters('g', 's'):
+                    return Op::ExtGState;
+                case TwoLetters('c', 's'):
+                    return Op::FillSpace;
+                case TwoLetters('C', 'S'):
+                    return Op::StrokeSpace;
+                case TwoLetters('s', 'c'):
+                    return Op::FillComponents;
+                case TwoLetters('S', 'C'):
+                    return Op::StrokeComponents;
+                case TwoLetters('r', 'g'):
+                    return Op::FillRGB;
+                case TwoLetters('R', 'G'):
+                    return Op::StrokeRGB;
+                case TwoLetters('D', 'o'):
+                    return Op::DrawXObject;
+                case TwoLetters('T', 'j'):
+                    return Op::ShowText;
+                case TwoLetters('T', 'J'):
+                    return Op::ShowArray;
+                default:
+                    return std::nullopt;
+            }
+        case 3:
+            if (name == "scn") return Op::FillComponents;
+            if (name == "SCN") return Op::StrokeComponents;
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
 }
 
 using Kind = ContentOperand::Kind;
@@ -134,11 +185,10 @@ class Interpreter : public ContentOperatorSink {
     }
 
     void Operator(const ContentOperator& op) override {
-        const auto& table = OperatorTable();
-        auto found = table.find(op.name);
-        if (found == table.end()) return;
+        const std::optional<Op> code = OperatorCode(op.name);
+        if (!code) return;
         try {
-            Run(found->second, op);
+            Run(*code, op);
         } catch (const std::bad_alloc&) {
             throw;  // ends the parse: the content was not read whole
         } catch (const std::exception&) {
@@ -431,19 +481,20 @@ class Interpreter : public ContentOperatorSink {
         record.fontName = FontNameIndex(text.font.resourceName);
         record.firstPiece = static_cast<uint32_t>(out_.pieces.size());
 
-        // Room for the characters ahead, grown geometrically: most bytes give one code unit.
-        if (out_.texts.capacity() - out_.texts.size() < bytes)
-            out_.texts.reserve(std::max(out_.texts.size() + bytes, 2 * out_.texts.capacity()));
+        // Room for the characters ahead, grown geometrically: most bytes give one code unit. The characters
+        // are written into it in place (BuildPieces keeps room for the bytes it has still to read) and what
+        // is left over is cut off after.
+        std::u16string& texts = out_.texts;
+        const size_t textsAt = texts.size();
+        if (texts.capacity() - textsAt < bytes)
+            texts.reserve(std::max(textsAt + bytes, 2 * texts.capacity()));
+        texts.resize(textsAt + bytes);
+        textsEnd_ = textsAt;
         const ContentOperand& shown = op.operands.back();
-        if (kind == ShowOperator::TJ) {
-            BuildPieces(shown.Items(), font);
-        } else {
-            BuildPieces({&shown, 1}, font);
-        }
+        const double total =
+            kind == ShowOperator::TJ ? BuildPieces(shown.Items(), font) : BuildPieces({&shown, 1}, font);
+        texts.resize(textsEnd_);
         const size_t pieceCount = out_.pieces.size() - record.firstPiece;
-        double total = 0;
-        for (size_t i = record.firstPiece; i < out_.pieces.size(); ++i)
-            total += out_.pieces[i].width - out_.pieces[i].advance;
 
         TPDFStack& s = record.stack;
         s.CTM = state_.ctm;
@@ -482,21 +533,63 @@ class Interpreter : public ContentOperatorSink {
         return lastFontName_;
     }
 
+    // What each byte adds in a font that decodes byte by byte, at the font size and spacing in force: its
+    // displacement (w0·Tfs + Tc, and Tw for the code 32, summed as for a glyph decoded alone) and its code
+    // unit. Worked out for all 256 bytes when the font or those parameters change, not for every byte shown.
+    struct ByteAdvances {
+        const DecodedFont* font = nullptr;     // kept alive by out_.fonts (or fallback_) while this reads
+        std::array<uint64_t, 3> parameters{};  // Tfs, Tc and Tw as bits: -0 and 0 give different sums
+        std::array<double, 256> width{};
+        std::array<uint32_t, 256> unit{};  // kSeveralUnits: the glyph gives none or several code units
+    };
+    static constexpr uint32_t kSeveralUnits = 0x10000;
+
+    const ByteAdvances& AdvancesFor(const DecodedFont& font, const std::array<ByteGlyph, 256>& glyphs) {
+        const TextState& text = state_.text;
+        const std::array<uint64_t, 3> parameters{std::bit_cast<uint64_t>(text.fontSize),
+                                                 std::bit_cast<uint64_t>(text.charSpacing),
+                                                 std::bit_cast<uint64_t>(text.wordSpacing)};
+        ByteAdvances& advances = byteAdvances_;
+        if (advances.font == &font && advances.parameters == parameters) return advances;
+        advances.font = &font;
+        advances.parameters = parameters;
+        for (size_t b = 0; b < 256; ++b) {
+            const ByteGlyph& glyph = glyphs[b];
+            advances.width[b] =
+                glyph.width * text.fontSize + text.charSpacing + (glyph.wordSpace ? text.wordSpacing : 0);
+            advances.unit[b] = glyph.text.size() == 1 ? glyph.text.front() : kSeveralUnits;
+        }
+        return advances;
+    }
+
+    // Writes a glyph's code units at textsEnd_, for a glyph that took one byte (more for a multi-byte
+    // code) of those the room was made for: the room is kept for the bytes still to read.
+    [[gnu::noinline]] void PutUnits(std::u16string_view units) {
+        std::u16string& texts = out_.texts;
+        if (units.size() > 1) texts.resize(texts.size() + units.size() - 1);
+        std::copy(units.begin(), units.end(), texts.begin() + static_cast<std::ptrdiff_t>(textsEnd_));
+        textsEnd_ += units.size();
+    }
+
     // The pieces of the shown elements (strings and, in TJ, the adjustments between them): each string
     // starts a piece whose advance is the sum of the adjustments before it; adjustments after the last
-    // string make a last, empty piece.
-    void BuildPieces(std::span<const ContentOperand> elements, const DecodedFont& font) {
+    // string make a last, empty piece. Their characters go into the room Show made at textsEnd_. Returns
+    // the sum of the pieces' width - advance.
+    double BuildPieces(std::span<const ContentOperand> elements, const DecodedFont& font) {
         const TextState& text = state_.text;
         double advance = 0;
+        double total = 0;
         bool pendingAdjustment = false;
         auto addPiece = [&](double width, size_t textStart) {
             RecordPiece& piece = out_.pieces.emplace_back();
             piece.advance = advance;
             piece.width = width;
             piece.textStart = static_cast<uint32_t>(textStart);
-            piece.textLength = static_cast<uint32_t>(out_.texts.size() - textStart);
+            piece.textLength = static_cast<uint32_t>(textsEnd_ - textStart);
+            total += width - advance;
         };
         const std::array<ByteGlyph, 256>* const table = font.ByteGlyphs();
+        const ByteAdvances* const advances = table ? &AdvancesFor(font, *table) : nullptr;
         for (const ContentOperand& element : elements) {
             if (element.kind == Kind::Number) {
                 advance += element.number / 1000.0 * text.fontSize;
@@ -505,41 +598,45 @@ class Interpreter : public ContentOperatorSink {
             }
             if (element.kind != Kind::String) continue;
             double width = 0;
-            const size_t textStart = out_.texts.size();
-            if (table) {
-                // One code unit a byte, written in place; a glyph of none or several makes room again.
-                std::u16string& texts = out_.texts;
-                const std::string_view bytes = element.Bytes();
-                size_t at = texts.size();
-                texts.resize(at + bytes.size());
-                for (size_t k = 0; k < bytes.size(); ++k) {
-                    const ByteGlyph& glyph = (*table)[static_cast<unsigned char>(bytes[k])];
-                    width += glyph.width * text.fontSize + text.charSpacing +
-                             (glyph.wordSpace ? text.wordSpacing : 0);
-                    if (glyph.text.size() == 1) [[likely]] {
-                        texts[at++] = glyph.text.front();
+            const size_t textStart = textsEnd_;
+            if (advances) {
+                // One code unit a byte, written in place; a glyph of none or several goes through PutUnits.
+                char16_t* at = out_.texts.data() + textsEnd_;
+                for (const char byte : element.Bytes()) {
+                    const auto b = static_cast<unsigned char>(byte);
+                    width += advances->width[b];
+                    if (const uint32_t unit = advances->unit[b]; unit != kSeveralUnits) [[likely]] {
+                        *at++ = static_cast<char16_t>(unit);
                         continue;
                     }
-                    texts.resize(at);
-                    texts += glyph.text;
-                    at = texts.size();
-                    texts.resize(at + bytes.size() - k - 1);
+                    textsEnd_ = static_cast<size_t>(at - out_.texts.data());
+                    PutUnits((*table)[b].text);
+                    at = out_.texts.data() + textsEnd_;
                 }
-                texts.resize(at);
+                textsEnd_ = static_cast<size_t>(at - out_.texts.data());
             } else {
                 glyphs_.clear();
                 font.Decode(element.Bytes(), glyphs_);
                 for (const DecodedGlyph& glyph : glyphs_) {
                     width += glyph.width * text.fontSize + text.charSpacing +
                              (glyph.wordSpace ? text.wordSpacing : 0);
-                    out_.texts += glyph.text;
+                    PutUnitsOfCode(glyph.text);
                 }
             }
             addPiece(width, textStart);
             advance = 0;
             pendingAdjustment = false;
         }
-        if (pendingAdjustment) addPiece(0, out_.texts.size());
+        if (pendingAdjustment) addPiece(0, textsEnd_);
+        return total;
+    }
+
+    // As PutUnits, for a code of any number of bytes: makes what room its units need.
+    void PutUnitsOfCode(std::u16string_view units) {
+        std::u16string& texts = out_.texts;
+        if (textsEnd_ + units.size() > texts.size()) texts.resize(textsEnd_ + units.size());
+        std::copy(units.begin(), units.end(), texts.begin() + static_cast<std::ptrdiff_t>(textsEnd_));
+        textsEnd_ += units.size();
     }
 
     QPDFObjectHandle resources_;
@@ -560,6 +657,8 @@ class Interpreter : public ContentOperatorSink {
     std::shared_ptr<const DecodedFont> fallback_;
     std::set<QPDFObjGen> seenTemplates_;
     std::vector<DecodedGlyph> glyphs_;
+    ByteAdvances byteAdvances_;
+    size_t textsEnd_ = 0;  // where the characters of the show being read end in out_.texts
     uint32_t lastFontName_ = 0;
     uint32_t lastFont_ = 0;
 };

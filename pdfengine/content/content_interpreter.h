@@ -23,12 +23,14 @@ class DecodedFont;
 
 enum class ShowOperator { Tj, TJ, Quote, DoubleQuote };
 
-// One piece of a text record, in double precision (its TPDFPiece gets the same values as floats).
+// One piece of a text record, in double precision (its TPDFPiece gets the same values as floats). A
+// trivial type, so that lists of pieces are copied as one block of memory: make one with {} or
+// emplace_back() to have it zeroed.
 struct RecordPiece {
-    double advance = 0;      // the adjustments before the string, text-space units
-    double width = 0;        // the string's glyphs
-    uint32_t textStart = 0;  // its characters in InterpretedContent::texts
-    uint32_t textLength = 0;
+    double advance;      // the adjustments before the string, text-space units
+    double width;        // the string's glyphs
+    uint32_t textStart;  // its characters in InterpretedContent::texts
+    uint32_t textLength;
 };
 
 // One text-showing operator. The records of a content share their pieces and characters; what only a
