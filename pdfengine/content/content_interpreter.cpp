@@ -148,7 +148,7 @@ std::optional<Op> OperatorCode(std::string_view name) {
 
 using Kind = ContentOperand::Kind;
 
-class Interpreter : public ContentOperatorSink {
+class Interpreter final : public ContentOperatorSink {
   public:
     // offset: where the bytes read start in the content the records refer to.
     Interpreter(QPDFObjectHandle resources, FontProvider& fonts, InterpretedContent& out, size_t offset = 0)
@@ -157,7 +157,7 @@ class Interpreter : public ContentOperatorSink {
     // Starts in the state a text-showing operator of content found (inside its text object), so that
     // operators put in its place read as they would there.
     void StartAt(const InterpretedContent& content, const TextRecord& record) {
-        const TPDFStack& s = record.stack;
+        const RecordStack& s = record.stack;
         state_.ctm = s.CTM;
         state_.fill.colour = ReportedColour{s.FillColorSpace, s.FillColor};
         state_.stroke.colour = ReportedColour{s.StrokeColorSpace, s.StrokeColor};
@@ -496,7 +496,7 @@ class Interpreter : public ContentOperatorSink {
         texts.resize(textsEnd_);
         const size_t pieceCount = out_.pieces.size() - record.firstPiece;
 
-        TPDFStack& s = record.stack;
+        RecordStack& s = record.stack;
         s.CTM = state_.ctm;
         s.TextMatrix = Concat(Matrix{text.horizontalScale, 0, 0, 1, 0, text.rise}, textMatrix_);
         s.FontSize = text.fontSize;
@@ -505,12 +505,10 @@ class Interpreter : public ContentOperatorSink {
         s.FillColor = state_.fill.colour.value;
         s.StrokeColorSpace = state_.stroke.colour.space;
         s.StrokeColor = state_.stroke.colour.value;
-        s.TextPresent = 1;
         s.PieceCount = static_cast<int32_t>(pieceCount);
         s.TextWidth = static_cast<float>(total);
         s.FontHandle = text.font.font ? text.font.handle : 0;
         s.SpaceWidth = static_cast<float>(font.SpaceWidth() * text.fontSize);
-        s.CutAtPiece = 0;
 
         // The glyphs and adjustments move the text matrix along the baseline; vertical fonts are laid
         // out the same way.
@@ -732,17 +730,28 @@ RecordText ReadRecordText(const std::string& data, const InterpretedContent& con
     if (!font) font = DecodedFont::Load(QPDFObjectHandle::newNull());
     const double fontSize = record.stack.FontSize;
     std::vector<DecodedGlyph> glyphs;
+    const std::array<ByteGlyph, 256>* const table = font->ByteGlyphs();
     for (const ShownElement& element : ReadRecordOperands(data, record).elements) {
         if (!element.isString) continue;
+        std::vector<std::pair<double, double>>& extents = out.unitExtents.emplace_back();
+        extents.reserve(element.bytes.size());
+        double width = 0;
+        auto add = [&](double glyphWidth, bool wordSpace, size_t units) {
+            const double start = width;
+            width += glyphWidth * fontSize + record.charSpacing + (wordSpace ? record.wordSpacing : 0);
+            extents.insert(extents.end(), units, {start, width});
+        };
+        if (table) {
+            // What Decode would give, glyph for glyph, without building the glyphs.
+            for (const char byte : element.bytes) {
+                const ByteGlyph& glyph = (*table)[static_cast<unsigned char>(byte)];
+                add(glyph.width, glyph.wordSpace, glyph.text.size());
+            }
+            continue;
+        }
         glyphs.clear();
         font->Decode(element.bytes, glyphs);
-        std::vector<std::pair<double, double>>& extents = out.unitExtents.emplace_back();
-        double width = 0;
-        for (const DecodedGlyph& glyph : glyphs) {
-            const double start = width;
-            width += glyph.width * fontSize + record.charSpacing + (glyph.wordSpace ? record.wordSpacing : 0);
-            extents.insert(extents.end(), glyph.text.size(), {start, width});
-        }
+        for (const DecodedGlyph& glyph : glyphs) add(glyph.width, glyph.wordSpace, glyph.text.size());
     }
     // Adjustments after the last string make a last, empty piece.
     if (out.unitExtents.size() + 1 == pieceCount) out.unitExtents.emplace_back();
@@ -756,18 +765,18 @@ InterpretedContent InterpretContent(const std::string& data, QPDFObjectHandle re
     TakeGrowthRoom(out);
     Interpreter interpreter(resources, fonts, out);
     RuleFinder rules;
-    // One reading for both.
-    class Both : public ContentOperatorSink {
+    // One reading for both, each called directly.
+    class Both final : public ContentOperatorSink {
       public:
-        Both(ContentOperatorSink& first, ContentOperatorSink& second) : first_(first), second_(second) {}
+        Both(Interpreter& interpreter, RuleFinder& rules) : interpreter_(interpreter), rules_(rules) {}
         void Operator(const ContentOperator& op) override {
-            first_.Operator(op);
-            second_.Operator(op);
+            interpreter_.Operator(op);
+            rules_.RuleFinder::Operator(op);
         }
 
       private:
-        ContentOperatorSink& first_;
-        ContentOperatorSink& second_;
+        Interpreter& interpreter_;
+        RuleFinder& rules_;
     } both(interpreter, rules);
     const ParseSummary summary = ParseContentOperators(data, both);
     interpreter.Finish();

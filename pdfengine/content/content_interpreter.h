@@ -21,7 +21,7 @@ namespace pdfengine {
 class FontProvider;
 class DecodedFont;
 
-enum class ShowOperator { Tj, TJ, Quote, DoubleQuote };
+enum class ShowOperator : uint8_t { Tj, TJ, Quote, DoubleQuote };
 
 // One piece of a text record, in double precision (its TPDFPiece gets the same values as floats). A
 // trivial type, so that lists of pieces are copied as one block of memory: make one with {} or
@@ -33,28 +33,65 @@ struct RecordPiece {
     uint32_t textLength;
 };
 
+// A record's text stack: the fields of TPDFStack a record reports, without those the editor fills on
+// delivery (the pieces, CutAtPiece) and the reserved words, which a content of many records would
+// otherwise keep once for each record. Converts to the TPDFStack delivered (TextPresent 1).
+struct RecordStack {
+    Matrix CTM;
+    Matrix TextMatrix;
+    double FontSize;
+    int32_t DrawMode;
+    int32_t FillColorSpace;
+    int32_t StrokeColorSpace;
+    uint32_t FillColor;
+    uint32_t StrokeColor;
+    int32_t PieceCount;
+    float TextWidth;
+    int32_t FontHandle;
+    float SpaceWidth;
+
+    operator TPDFStack() const {
+        TPDFStack stack{};
+        stack.CTM = CTM;
+        stack.TextMatrix = TextMatrix;
+        stack.FontSize = FontSize;
+        stack.DrawMode = DrawMode;
+        stack.FillColorSpace = FillColorSpace;
+        stack.StrokeColorSpace = StrokeColorSpace;
+        stack.FillColor = FillColor;
+        stack.StrokeColor = StrokeColor;
+        stack.TextPresent = 1;
+        stack.PieceCount = PieceCount;
+        stack.TextWidth = TextWidth;
+        stack.FontHandle = FontHandle;
+        stack.SpaceWidth = SpaceWidth;
+        return stack;
+    }
+};
+
 // One text-showing operator. The records of a content share their pieces and characters; what only a
-// removal needs (the shown strings and adjustments) is read again from the operator's bytes then.
+// removal needs (the shown strings and adjustments) is read again from the operator's bytes then. The
+// small fields come last, together, so that a record takes no padding.
 struct TextRecord {
-    TPDFStack stack{};        // as delivered, except Pieces, which the editor points at the delivered pieces
-    uint32_t firstPiece = 0;  // stack.PieceCount pieces from here in InterpretedContent::pieces
-    ShowOperator op = ShowOperator::Tj;
+    RecordStack stack{};
+    // The state at the operator, as far as operators put in its place need it.
+    Matrix textMatrix{};    // Tm at the start of the string (after the line move of ' and ")
+    Matrix lineMatrix{};    // Tlm there
     std::size_t start = 0;  // the operator's bytes, operands included
     std::size_t end = 0;
-    // The state at the operator, as far as operators put in its place need it.
-    Matrix textMatrix{};  // Tm at the start of the string (after the line move of ' and ")
-    Matrix lineMatrix{};  // Tlm there
-    bool inTextObject = true;
-    // The next operator of its text object that uses the text position is a Tj or TJ (it needs Tm, not
-    // only Tlm).
-    bool showFollows = false;
     double horizontalScale = 1;
     double charSpacing = 0;  // Tc and Tw at the operator (after the operands of ")
     double wordSpacing = 0;
     double rise = 0;
+    uint32_t firstPiece = 0;  // stack.PieceCount pieces from here in InterpretedContent::pieces
+    uint32_t font = 0;        // in InterpretedContent::fonts
+    uint32_t fontName = 0;    // in InterpretedContent::fontNames; the empty name when the font came from gs
+    ShowOperator op = ShowOperator::Tj;
+    bool inTextObject = true;
+    // The next operator of its text object that uses the text position is a Tj or TJ (it needs Tm, not
+    // only Tlm).
+    bool showFollows = false;
     uint8_t inherited = 0;  // the parameters the content had not set at the operator (kInherits* bits)
-    uint32_t font = 0;      // in InterpretedContent::fonts
-    uint32_t fontName = 0;  // in InterpretedContent::fontNames; the empty name when the font came from gs
 };
 
 struct InterpretedContent {
