@@ -41,9 +41,9 @@ int main(int argc, char** argv) {
 
     FontRegistry fonts;
     std::vector<double> times;
-    std::size_t memory = 0, records = 0, pieces = 0, characters = 0, contentBytes = 0;
+    std::size_t memory = 0, records = 0, pieces = 0, characters = 0, contentBytes = 0, matrices = 0;
     for (int round = 0; round <= rounds; ++round) {  // round 0 decodes the fonts and is not counted
-        memory = records = pieces = characters = contentBytes = 0;
+        memory = records = pieces = characters = contentBytes = matrices = 0;
         const auto start = std::chrono::steady_clock::now();
         for (const Page& page : pages) {
             ReadContent read;
@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
             pieces += read.content.pieces.size();
             characters += read.content.texts.size();
             contentBytes += page.bytes.data.size();
+            matrices += read.content.matrices.size();
         }
         if (round > 0)
             times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -65,8 +66,8 @@ int main(int argc, char** argv) {
                 times.front() / n * 1e6, times[times.size() / 2] / n * 1e6, times.back() / n * 1e6, rounds);
     std::printf(
         "records cache: %.0f bytes a page (content bytes %.0f, records %.0f at %zu, pieces %.0f at %zu, "
-        "characters %.0f)\n",
+        "characters %.0f, %zu text or line matrices kept apart in all)\n",
         memory / n, contentBytes / n, records * sizeof(TextRecord) / n, sizeof(TextRecord),
-        pieces * sizeof(RecordPiece) / n, sizeof(RecordPiece), characters * sizeof(char16_t) / n);
+        pieces * sizeof(RecordPiece) / n, sizeof(RecordPiece), characters * sizeof(char16_t) / n, matrices);
     return 0;
 }

@@ -33,6 +33,7 @@ std::size_t ReadContent::MemoryUse() const {
     std::size_t bytes =
         sizeof(*this) + this->bytes.data.capacity() + content.records.capacity() * sizeof(TextRecord) +
         content.pieces.capacity() * sizeof(RecordPiece) + content.texts.capacity() * sizeof(char16_t) +
+        content.matrices.capacity() * sizeof(Matrix) +
         content.templates.capacity() * sizeof(QPDFObjectHandle) +
         content.unmatchedRestores.capacity() * sizeof(content.unmatchedRestores[0]);
     for (const std::string& name : content.fontNames) bytes += sizeof(name) + name.capacity();

@@ -149,6 +149,7 @@ struct ContentEditor::Impl {
         TakeGrowthRoom(now);
         now.fontNames = old.fontNames;
         now.fonts = old.fonts;
+        now.matrices = old.matrices;
         now.templates = old.templates;
         now.deepestSave = old.deepestSave + 1;
         now.records.reserve(old.records.size() + removals.size());
@@ -230,7 +231,7 @@ struct ContentEditor::Impl {
         unless(state.strokeSpace == s.StrokeColorSpace && state.strokeColor == s.StrokeColor,
                kInheritsStroke);
         left.parameters = bits;
-        if (bits & kInheritsHorizontalScale) left.lineStart = Concat(record.lineMatrix, s.CTM);
+        if (bits & kInheritsHorizontalScale) left.lineStart = Concat(Content().LineMatrixOf(record), s.CTM);
         return left;
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <map>
 #include <new>
 #include <optional>
@@ -172,8 +173,8 @@ class Interpreter final : public ContentOperatorSink {
         text.font.font = content.fonts[record.font];
         text.font.handle = s.FontHandle;
         text.font.resourceName = content.fontNames[record.fontName];
-        textMatrix_ = record.textMatrix;
-        lineMatrix_ = record.lineMatrix;
+        textMatrix_ = content.TextMatrixOf(record);
+        lineMatrix_ = content.LineMatrixOf(record);
         inText_ = true;
         startShowFollows_ = record.showFollows;
     }
@@ -467,8 +468,6 @@ class Interpreter final : public ContentOperatorSink {
         record.op = kind;
         record.start = offset_ + op.start;
         record.end = offset_ + op.end;
-        record.textMatrix = textMatrix_;
-        record.lineMatrix = lineMatrix_;
         record.inTextObject = inText_;
         if (lastShow_) out_.records[*lastShow_].showFollows = true;
         lastShow_ = out_.records.size() - 1;
@@ -499,6 +498,7 @@ class Interpreter final : public ContentOperatorSink {
         RecordStack& s = record.stack;
         s.CTM = state_.ctm;
         s.TextMatrix = Concat(Matrix{text.horizontalScale, 0, 0, 1, 0, text.rise}, textMatrix_);
+        KeepMatrices(record);
         s.FontSize = text.fontSize;
         s.DrawMode = text.renderMode;
         s.FillColorSpace = state_.fill.colour.space;
@@ -513,6 +513,24 @@ class Interpreter final : public ContentOperatorSink {
         // The glyphs and adjustments move the text matrix along the baseline; vertical fonts are laid
         // out the same way.
         textMatrix_ = Concat(Translation(total * text.horizontalScale, 0), textMatrix_);
+    }
+
+    // Tm and Tlm at record (in its place in InterpretedContent::TextMatrixOf and LineMatrixOf), compared
+    // bit for bit: a -0 or a NaN in a matrix is kept as it is.
+    void KeepMatrices(TextRecord& record) {
+        auto same = [](const double* x, const double* y, size_t n) {
+            return std::memcmp(x, y, n * sizeof(double)) == 0;
+        };
+        if (!same(&record.stack.TextMatrix.a, &textMatrix_.a, 6)) {
+            record.textMatrixAt = static_cast<uint32_t>(out_.matrices.size());
+            out_.matrices.push_back(textMatrix_);
+        }
+        record.lineX = lineMatrix_.x;
+        record.lineY = lineMatrix_.y;
+        if (!same(&lineMatrix_.a, &textMatrix_.a, 4)) {
+            record.lineMatrixAt = static_cast<uint32_t>(out_.matrices.size());
+            out_.matrices.push_back(lineMatrix_);
+        }
     }
 
     uint32_t FontIndex(const std::shared_ptr<const DecodedFont>& font) {
@@ -826,6 +844,7 @@ void TakeGrowthRoom(InterpretedContent& content) {
 }
 
 void ReleaseSpareCapacity(InterpretedContent& content) {
+    content.matrices.shrink_to_fit();
     KeepExact(content.records, growthRoom.records);
     KeepExact(content.pieces, growthRoom.pieces);
     KeepExact(content.texts, growthRoom.texts);

@@ -69,16 +69,22 @@ struct RecordStack {
     }
 };
 
+inline constexpr uint32_t kSameMatrix = UINT32_MAX;
+
 // One text-showing operator. The records of a content share their pieces and characters; what only a
 // removal needs (the shown strings and adjustments) is read again from the operator's bytes then. The
 // small fields come last, together, so that a record takes no padding.
 struct TextRecord {
     RecordStack stack{};
-    // The state at the operator, as far as operators put in its place need it.
-    Matrix textMatrix{};    // Tm at the start of the string (after the line move of ' and ")
-    Matrix lineMatrix{};    // Tlm there
     std::size_t start = 0;  // the operator's bytes, operands included
     std::size_t end = 0;
+    // The state at the operator, as far as operators put in its place need it. Tm at the start of the
+    // string (after the line move of ' and ") and Tlm there are read with InterpretedContent::TextMatrixOf
+    // and LineMatrixOf: Tm is most often stack.TextMatrix (no Tz or Ts), and Tlm differs from Tm only in
+    // its translation, so only that is kept here; a matrix that differs otherwise is kept in
+    // InterpretedContent::matrices.
+    double lineX = 0;
+    double lineY = 0;
     double horizontalScale = 1;
     double charSpacing = 0;  // Tc and Tw at the operator (after the operands of ")
     double wordSpacing = 0;
@@ -86,6 +92,8 @@ struct TextRecord {
     uint32_t firstPiece = 0;  // stack.PieceCount pieces from here in InterpretedContent::pieces
     uint32_t font = 0;        // in InterpretedContent::fonts
     uint32_t fontName = 0;    // in InterpretedContent::fontNames; the empty name when the font came from gs
+    uint32_t textMatrixAt = kSameMatrix;  // in InterpretedContent::matrices; kSameMatrix: stack.TextMatrix
+    uint32_t lineMatrixAt = kSameMatrix;  // kSameMatrix: Tm's a, b, c, d with lineX, lineY
     ShowOperator op = ShowOperator::Tj;
     bool inTextObject = true;
     // The next operator of its text object that uses the text position is a Tj or TJ (it needs Tm, not
@@ -98,6 +106,7 @@ struct InterpretedContent {
     std::vector<TextRecord> records;
     std::vector<RecordPiece> pieces;
     std::u16string texts;
+    std::vector<Matrix> matrices;  // the records' Tm and Tlm that cannot be told from the rest of a record
     std::vector<std::string> fontNames{""};  // resource names the records' fonts were set with
     // The fonts the records were decoded with; null (the first) when no font was set.
     std::vector<std::shared_ptr<const DecodedFont>> fonts{nullptr};
@@ -112,6 +121,17 @@ struct InterpretedContent {
     // The thin rules the content draws (found in the same reading), when rulesKnown.
     std::vector<Rule> rules;
     bool rulesKnown = false;
+
+    // Tm at the start of the record's string (after the line move of ' and ").
+    Matrix TextMatrixOf(const TextRecord& record) const {
+        return record.textMatrixAt == kSameMatrix ? record.stack.TextMatrix : matrices[record.textMatrixAt];
+    }
+    // Tlm at the record.
+    Matrix LineMatrixOf(const TextRecord& record) const {
+        if (record.lineMatrixAt != kSameMatrix) return matrices[record.lineMatrixAt];
+        const Matrix text = TextMatrixOf(record);
+        return Matrix{text.a, text.b, text.c, text.d, record.lineX, record.lineY};
+    }
 
     const RecordPiece& Piece(const TextRecord& record, std::size_t i) const {
         return pieces[record.firstPiece + i];

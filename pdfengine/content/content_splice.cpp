@@ -89,8 +89,8 @@ std::optional<Matrix> Inverse(const Matrix& m) {
 // How far along its baseline the text position after record lies from its line matrix (text-space units
 // after horizontal scaling): Tm = Translation(offset, 0) × Tlm.
 std::optional<double> OffsetAfter(const InterpretedContent& content, const TextRecord& record) {
-    const Matrix& line = record.lineMatrix;
-    const Matrix& at = record.textMatrix;
+    const Matrix line = content.LineMatrixOf(record);
+    const Matrix at = content.TextMatrixOf(record);
     double offset = 0;
     if (std::fabs(line.a) >= std::fabs(line.b) && line.a != 0) {
         offset = (at.x - line.x) / line.a;
@@ -140,7 +140,7 @@ std::optional<Replacement> RemovalReplacementWith(const std::string& data, const
     }
     out += "\nET q " + MatrixOperands(*undo) + " cm\n";
     out += written;
-    out += "Q BT " + MatrixOperands(record.lineMatrix) + " Tm" + position;
+    out += "Q BT " + MatrixOperands(content.LineMatrixOf(record)) + " Tm" + position;
     return Replacement{std::move(out), showStart};
 }
 
