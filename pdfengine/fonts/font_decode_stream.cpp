@@ -42,9 +42,6 @@ bool IsPlainFlate(QPDFObjectHandle stream) {
 
 enum class Inflated { Done, TooLarge, NotSure };
 
-// Inflates a well-formed zlib stream with libdeflate, a few times faster than zlib through qpdf's pipeline,
-// into out. NotSure for anything libdeflate rejects (damage, a checksum that differs, a preset dictionary):
-// qpdf's own decoding decides those, as it salvages what it can of them.
 // The room to inflate a stream into at first: a font program's decoded length as its dictionary gives it
 // (/Length1 of a TrueType or OpenType program, the three parts of a Type 1 program) when that is plausible
 // for the packed size, else a few times the packed size.
