@@ -22,10 +22,10 @@ struct ContentBytes {
 };
 
 // A page's content streams (none, one or an array), decoded and joined. A stream with a decoding error
-// contributes what could be decoded.
-ContentBytes ReadPageContent(QPDFObjectHandle page);
+// contributes what could be decoded. At most maxBytes are read (tests give a smaller bound).
+ContentBytes ReadPageContent(QPDFObjectHandle page, std::size_t maxBytes = kMaxContentBytes);
 // A form XObject's decoded stream data.
-ContentBytes ReadFormContent(QPDFObjectHandle form);
+ContentBytes ReadFormContent(QPDFObjectHandle form, std::size_t maxBytes = kMaxContentBytes);
 
 struct ContentOperand {
     enum class Kind { Number, Name, String, Array, Other };

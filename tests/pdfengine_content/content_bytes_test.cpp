@@ -99,6 +99,44 @@ TEST(ContentBytes, PageStreamsJoined) {
     EXPECT_TRUE(bytes.incomplete);
 }
 
+// A page whose streams reach the bound on reading is not whole, also when a stream ends right at the
+// bound and the ones after it are left out (rewriting such a page would drop them).
+TEST(ContentBytes, PageCutAtTheBoundIsNotWhole) {
+    const std::string first = "0 0 m 10 10 l S\n";  // 16 bytes
+    const std::string second = "BT ET\n";
+    struct Case {
+        const char* what;
+        std::string firstDictionary;
+        std::string firstRaw;
+        std::size_t bound;
+        bool incomplete;
+    };
+    const std::vector<Case> cases = {
+        {"both fit", "<< >>", first, 64, false},
+        {"first ends at the bound", "<< >>", first, first.size(), true},
+        {"compressed first ends at the bound", "<< /Filter /FlateDecode >>", Deflated(first), first.size(),
+         true},
+        {"first longer than the bound", "<< >>", first, first.size() - 1, true},
+        {"second cut", "<< >>", first, first.size() + 2, true},
+    };
+    for (const Case& c : cases) {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.emptyPDF();
+        QPDFObjectHandle contents = QPDFObjectHandle::newArray();
+        contents.appendItem(StreamOf(pdf, c.firstRaw, c.firstDictionary));
+        contents.appendItem(StreamOf(pdf, second, "<< >>"));
+        QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page >>");
+        page.replaceKey("/Contents", contents);
+        const pdfengine::ContentBytes bytes = pdfengine::ReadPageContent(page, c.bound);
+        EXPECT_EQ(bytes.incomplete, c.incomplete) << c.what;
+        EXPECT_LE(bytes.data.size(), c.bound) << c.what;
+        if (!c.incomplete) {
+            EXPECT_EQ(bytes.data, first + second) << c.what;
+        }
+    }
+}
+
 TEST(ContentBytes, EveryCorpusPageAsQpdfDecodesIt) {
     std::ifstream cases(std::string(CONTENT_CORPUS_DIR) + "/cases.tsv");
     std::string line;
