@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "content_test_support.h"
 #include "pdfengine/content/content_operators.h"
 
 namespace {
@@ -138,13 +139,9 @@ TEST(ContentBytes, PageCutAtTheBoundIsNotWhole) {
 }
 
 TEST(ContentBytes, EveryCorpusPageAsQpdfDecodesIt) {
-    std::ifstream cases(std::string(CONTENT_CORPUS_DIR) + "/cases.tsv");
-    std::string line;
-    std::getline(cases, line);  // header
     int pages = 0;
-    while (std::getline(cases, line)) {
-        if (line.empty()) continue;
-        const std::string file = std::string(CONTENT_CORPUS_DIR) + "/" + line.substr(0, line.find('\t'));
+    for (const std::string& name : contenttest::CorpusFiles()) {
+        const std::string file = contenttest::CorpusPath(name);
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         try {

@@ -248,14 +248,10 @@ TEST(ContentCacheTest, RulesKeptThroughAFlushAreFollowedByTheNext) {
 // through editors that share what they read, the same bytes are stored as through editors that read for
 // themselves, and the records left behind are those of a fresh read.
 TEST(ContentCacheTest, CorpusContentsRewrittenTwiceAsWithoutTheCache) {
-    std::ifstream cases(std::string(CONTENT_CORPUS_DIR) + "/cases.tsv");
-    std::string line;
-    std::getline(cases, line);  // header
     std::mt19937 random(7);
     int compared = 0;
-    while (std::getline(cases, line)) {
-        if (line.empty()) continue;
-        const std::string file = std::string(CONTENT_CORPUS_DIR) + "/" + line.substr(0, line.find('\t'));
+    for (const std::string& name : CorpusFiles()) {
+        const std::string file = CorpusPath(name);
         QPDF cached, alone;
         try {
             for (QPDF* pdf : {&cached, &alone}) {

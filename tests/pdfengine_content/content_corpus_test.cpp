@@ -47,22 +47,10 @@ void CollectText(QPDF& pdf, QPDFObjectHandle owner, bool isPage, TestFontProvide
     }
 }
 
-std::vector<std::string> CorpusFiles() {
-    std::vector<std::string> files;
-    std::ifstream cases(std::string(CONTENT_CORPUS_DIR) + "/cases.tsv");
-    std::string line;
-    std::getline(cases, line);  // header
-    while (std::getline(cases, line)) {
-        if (line.empty()) continue;
-        files.push_back(line.substr(0, line.find('\t')));
-    }
-    return files;
-}
-
 class CorpusRecordsTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusRecordsTest, RecordTextsEqualPopplersText) {
-    const std::string file = std::string(CONTENT_CORPUS_DIR) + "/" + GetParam();
+    const std::string file = CorpusPath(GetParam());
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.processFile(file.c_str());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "content_test_support.h"
 #include "pdfengine/content/content_operators.h"
 #include "pdfengine/content/content_resources.h"
 #include "qpdf_content_oracle.h"
@@ -100,12 +101,8 @@ TEST(ContentReader, DecimalsAsQpdfReadsThem) {
 
 std::vector<std::string> CorpusContents() {
     std::vector<std::string> contents;
-    std::ifstream cases(std::string(CONTENT_CORPUS_DIR) + "/cases.tsv");
-    std::string line;
-    std::getline(cases, line);  // header
-    while (std::getline(cases, line)) {
-        if (line.empty()) continue;
-        const std::string file = std::string(CONTENT_CORPUS_DIR) + "/" + line.substr(0, line.find('\t'));
+    for (const std::string& name : contenttest::CorpusFiles()) {
+        const std::string file = contenttest::CorpusPath(name);
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         try {

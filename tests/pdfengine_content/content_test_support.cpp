@@ -223,4 +223,20 @@ std::string PageText(const fs::path& pdf, int page, bool raw) {
     return RunTool(argv, false).output;
 }
 
+std::vector<std::string> CorpusFiles() {
+    std::vector<std::string> files;
+    std::ifstream cases(CorpusPath("cases.tsv"));
+    std::string line;
+    std::getline(cases, line);  // header
+    while (std::getline(cases, line)) {
+        if (line.empty()) continue;
+        files.push_back(line.substr(0, line.find('\t')));
+    }
+    return files;
+}
+
+std::string CorpusPath(const std::string& file) {
+    return std::string(CONTENT_CORPUS_DIR) + "/" + file;
+}
+
 }  // namespace contenttest

@@ -125,4 +125,8 @@ std::vector<Word> Words(const std::filesystem::path& pdf, int page);
 std::string Stripped(const std::string& text);
 std::string PageText(const std::filesystem::path& pdf, int page, bool raw);
 
+// The PDFs of tests/corpus, as cases.tsv names them, and the path of one of them.
+std::vector<std::string> CorpusFiles();
+std::string CorpusPath(const std::string& file);
+
 }  // namespace contenttest
