@@ -1,7 +1,5 @@
 #include "pdfengine/api/engine_instance.h"
 
-#include <malloc.h>
-
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -134,9 +132,6 @@ bool EngineInstance::CloseFile() {
         const bool stored = CloseContents(true);
         contentStorage_->Finish();
         contentCache_.Clear();  // no content is read again: the memory is the writer's
-        // The allocator keeps what the records leave free as holes among what stays, which the writer's
-        // buffers fit only in part: given back now, the write does not add to it (2000 pages: -0.6 MiB).
-        malloc_trim(0);
         if (!stored) {
             Fail(target + ": a changed page or template could not be stored");
         } else if (!embedded_->Finalize()) {
