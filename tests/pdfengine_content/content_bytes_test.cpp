@@ -141,14 +141,8 @@ TEST(ContentBytes, PageCutAtTheBoundIsNotWhole) {
 TEST(ContentBytes, EveryCorpusPageAsQpdfDecodesIt) {
     int pages = 0;
     for (const std::string& name : contenttest::CorpusFiles()) {
-        const std::string file = contenttest::CorpusPath(name);
         QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        try {
-            pdf.processFile(file.c_str());
-        } catch (const std::exception&) {
-            continue;  // a file that needs a password
-        }
+        if (!contenttest::OpenCorpusFile(name, pdf)) continue;  // a file that needs a password
         for (QPDFObjectHandle page : pdf.getAllPages()) {
             std::string expected;
             QPDFObjectHandle contents = page.getKey("/Contents");
@@ -159,7 +153,7 @@ TEST(ContentBytes, EveryCorpusPageAsQpdfDecodesIt) {
                 if (!expected.empty() && expected.back() != '\n') expected += '\n';
                 expected += QpdfDecoded(stream);
             }
-            EXPECT_EQ(pdfengine::ReadPageContent(page).data, expected) << file << " page " << pages;
+            EXPECT_EQ(pdfengine::ReadPageContent(page).data, expected) << name << " page " << pages;
             ++pages;
         }
     }

@@ -251,16 +251,8 @@ TEST(ContentCacheTest, CorpusContentsRewrittenTwiceAsWithoutTheCache) {
     std::mt19937 random(7);
     int compared = 0;
     for (const std::string& name : CorpusFiles()) {
-        const std::string file = CorpusPath(name);
         QPDF cached, alone;
-        try {
-            for (QPDF* pdf : {&cached, &alone}) {
-                pdf->setSuppressWarnings(true);
-                pdf->processFile(file.c_str());
-            }
-        } catch (const std::exception&) {
-            continue;  // needs a password
-        }
+        if (!OpenCorpusFile(name, cached) || !OpenCorpusFile(name, alone)) continue;  // needs a password
         auto owners = [](QPDF& pdf) {
             std::vector<std::pair<QPDFObjectHandle, bool>> out;
             for (QPDFObjectHandle page : pdf.getAllPages()) out.emplace_back(page, true);
@@ -278,7 +270,7 @@ TEST(ContentCacheTest, CorpusContentsRewrittenTwiceAsWithoutTheCache) {
             const QPDFObjectHandle twin = aloneOwners[o].first;
             for (int flush = 0; flush < 2; ++flush) {
                 const std::string what =
-                    file + ", content " + std::to_string(o) + ", flush " + std::to_string(flush);
+                    name + ", content " + std::to_string(o) + ", flush " + std::to_string(flush);
                 ContentEditor viaCache(cached, owner, isPage, fonts, cachedFonts, &cache);
                 const size_t count = ReadAll(viaCache).size();
                 std::map<size_t, int> cuts;

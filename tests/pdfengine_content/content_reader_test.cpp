@@ -102,14 +102,8 @@ TEST(ContentReader, DecimalsAsQpdfReadsThem) {
 std::vector<std::string> CorpusContents() {
     std::vector<std::string> contents;
     for (const std::string& name : contenttest::CorpusFiles()) {
-        const std::string file = contenttest::CorpusPath(name);
         QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        try {
-            pdf.processFile(file.c_str());
-        } catch (const std::exception&) {
-            continue;  // a file that needs a password
-        }
+        if (!contenttest::OpenCorpusFile(name, pdf)) continue;  // a file that needs a password
         for (QPDFObjectHandle page : pdf.getAllPages())
             contents.push_back(pdfengine::ReadPageContent(page).data);
         for (QPDFObjectHandle object : pdf.getAllObjects())

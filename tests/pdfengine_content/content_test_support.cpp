@@ -239,4 +239,14 @@ std::string CorpusPath(const std::string& file) {
     return std::string(CONTENT_CORPUS_DIR) + "/" + file;
 }
 
+bool OpenCorpusFile(const std::string& file, QPDF& pdf) {
+    pdf.setSuppressWarnings(true);
+    try {
+        pdf.processFile(CorpusPath(file).c_str());
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace contenttest

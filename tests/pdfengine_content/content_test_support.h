@@ -128,5 +128,7 @@ std::string PageText(const std::filesystem::path& pdf, int page, bool raw);
 // The PDFs of tests/corpus, as cases.tsv names them, and the path of one of them.
 std::vector<std::string> CorpusFiles();
 std::string CorpusPath(const std::string& file);
+// Opens a corpus file into pdf, warnings suppressed; false for a file that needs a password.
+bool OpenCorpusFile(const std::string& file, QPDF& pdf);
 
 }  // namespace contenttest
