@@ -14,6 +14,7 @@
 
 #include "bench/search/bench_timing.h"
 #include "pdflib/dynapdf.h"
+#include "tests/support/minimal_pdf.h"
 #include "tests/support/start_program.h"
 #include "textedit/pdf_edit_text.h"
 
@@ -45,22 +46,7 @@ void WriteLargePage(const fs::path& path, int lines) {
         "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "endstream",
     };
     std::ofstream out(path, std::ios::binary);
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    out << pdf;
+    out << testsupport::MinimalPdf(objects, "1.4");
 }
 
 struct Document {
