@@ -1,7 +1,9 @@
 // The C boundary of the engine: every export checks its arguments, forwards to the instance, and turns any
 // exception into the export's failure value, so that nothing but plain results crosses into the caller.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -26,15 +28,29 @@ namespace {
 
 // The live instances, owned here: a pointer the caller passes is used only when pdfNewPDF handed it out and
 // it was not deleted since, so a stale or foreign pointer gives a failure result instead of a crash.
+//
+// Every call looks its instance up, and the rows of a batch call from several threads at once. So that the
+// usual lookup writes nothing another thread reads (a shared lock's count would bounce between the cores),
+// each thread remembers the instance it found last, good while no instance was deleted since: deleting bumps
+// `deletions`, which lookups only read.
 struct LiveInstances {
     std::shared_mutex lock;
     std::unordered_map<const void*, std::unique_ptr<EngineInstance>> instances;
+    alignas(64) std::atomic<uint64_t> deletions{0};  // on a line of its own: the lock's line is written
 };
 
 LiveInstances& Live() {
     static LiveInstances live;
     return live;
 }
+
+struct FoundLast {
+    const void* handle = nullptr;
+    EngineInstance* instance = nullptr;
+    uint64_t deletions = 0;  // LiveInstances::deletions when it was found
+};
+
+thread_local FoundLast foundLast;
 
 void ReportFailure(EngineInstance* instance, const char* reason) noexcept {
     if (instance == nullptr) return;
@@ -48,9 +64,15 @@ void ReportFailure(EngineInstance* instance, const char* reason) noexcept {
 EngineInstance* Find(void* inst) {
     if (inst == nullptr) return nullptr;
     LiveInstances& live = Live();
+    FoundLast& last = foundLast;
+    if (last.handle == inst && last.deletions == live.deletions.load(std::memory_order_acquire))
+        return last.instance;
     std::shared_lock<std::shared_mutex> guard(live.lock);
     auto found = live.instances.find(inst);
-    return found != live.instances.end() ? found->second.get() : nullptr;
+    if (found == live.instances.end()) return nullptr;
+    // Read under the lock, which a deletion holds while it counts itself: the count goes with this map.
+    last = FoundLast{inst, found->second.get(), live.deletions.load(std::memory_order_relaxed)};
+    return last.instance;
 }
 
 // Runs body with the instance, or returns failure when there is none or body throws. The instance's last
@@ -172,6 +194,7 @@ DYNAPDF_API int32_t pdfDeletePDF(void* inst) {
             if (found == live.instances.end()) return 0;
             instance = std::move(found->second);
             live.instances.erase(found);
+            live.deletions.fetch_add(1, std::memory_order_release);  // what any thread found last may be it
         }
         instance.reset();  // outside the lock: closing a document may take a while
         return 1;

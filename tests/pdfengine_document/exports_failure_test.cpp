@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_handle.h"
@@ -86,6 +87,30 @@ TEST(Exports, NullAndStaleInstancesFail) {
                 EXPECT_EQ(call.run(inst), call.failure) << call.name << (inst ? " (stale)" : " (null)");
             }
         }
+    }
+}
+
+// A thread keeps the instance it used last at hand: once that instance is deleted, by this thread or by
+// another, every call with it fails all the same, and an instance made after it (perhaps at its address)
+// works.
+TEST(Exports, InstanceUsedUntilItsDeletionFailsAfterIt) {
+    for (const bool deletedElsewhere : {false, true}) {
+        void* inst = pdfNewPDF();
+        ASSERT_NE(inst, nullptr);
+        ASSERT_EQ(pdfCreateNewPDFA(inst, ""), 1);
+        if (deletedElsewhere) {
+            std::thread([inst] { EXPECT_NE(pdfDeletePDF(inst), 0); }).join();
+        } else {
+            ASSERT_NE(pdfDeletePDF(inst), 0);
+        }
+        for (const std::vector<Call>* calls : {&EveryInstanceCall(), &InstanceOnlyCalls()}) {
+            for (const Call& call : *calls) {
+                EXPECT_EQ(call.run(inst), call.failure)
+                    << call.name << (deletedElsewhere ? " (elsewhere)" : "");
+            }
+        }
+        EngineHandle next;
+        EXPECT_EQ(pdfCreateNewPDFA(next.get(), ""), 1);
     }
 }
 
