@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 extern char** environ;
@@ -58,6 +60,53 @@ ChildRun MeasureOk(const std::vector<std::string>& argv, const std::vector<int>&
         throw std::runtime_error("failed (exit status " + std::to_string(run.status) + "): " + line);
     }
     return run;
+}
+
+namespace {
+
+std::string CommandLine(const std::vector<std::string>& argv) {
+    std::string line;
+    for (const std::string& arg : argv) line += (line.empty() ? "" : " ") + arg;
+    return line;
+}
+
+}  // namespace
+
+double RunAtOnce(const std::vector<std::vector<std::string>>& commands, int atOnce) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::map<pid_t, size_t> running;  // pid -> index of its command
+    std::string failed;
+    const auto waitOne = [&] {
+        int status = 0;
+        const pid_t pid = waitpid(-1, &status, 0);
+        const auto found = running.find(pid);
+        if (found == running.end()) throw std::runtime_error("waitpid failed");
+        if ((!WIFEXITED(status) || WEXITSTATUS(status) != 0) && failed.empty())
+            failed = CommandLine(commands[found->second]);
+        running.erase(found);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < commands.size() && failed.empty(); ++i) {
+        while (static_cast<int>(running.size()) >= std::max(1, atOnce)) waitOne();
+        std::vector<char*> args;
+        for (const std::string& arg : commands[i]) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+            failed = CommandLine(commands[i]);
+            break;
+        }
+        running.emplace(pid, i);
+    }
+    while (!running.empty()) waitOne();
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!failed.empty()) throw std::runtime_error("failed: " + failed);
+    return seconds.count();
 }
 
 void InChild(const std::function<void()>& work) {

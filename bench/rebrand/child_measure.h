@@ -20,6 +20,11 @@ ChildRun Measure(const std::vector<std::string>& argv);
 // Like Measure, and fails (std::runtime_error naming the program) unless it exits with one of okStatuses.
 ChildRun MeasureOk(const std::vector<std::string>& argv, const std::vector<int>& okStatuses = {0});
 
+// Runs every command (looked up in PATH unless it holds a slash), their output discarded, with at most atOnce
+// of them running at a time; returns the wall-clock seconds from the first start to the last end. Throws
+// std::runtime_error naming a command that did not exit with status 0.
+double RunAtOnce(const std::vector<std::vector<std::string>>& commands, int atOnce);
+
 // Runs work in a forked child and waits for it; throws std::runtime_error when it fails. Heavy preparation
 // (making documents, hashing them) goes there, so that this process stays small: a child's peak memory as
 // the kernel reports it is never below the peak of the process that started it.

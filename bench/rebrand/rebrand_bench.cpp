@@ -12,7 +12,8 @@
 //            peak memory, their ratios, and the cost per page.
 // variables: one document of 1000 pages with 0, 1, 10, 100 and 1000 of its variables; cost per variable.
 // small:     a 3-page document with 15 variables against qpdf.
-// batch:     `velmora batch` with 64 rows at --jobs 1 and --jobs 8; speed-up per core.
+// batch:     `velmora batch` with 64 rows at --jobs 1 and --jobs 8; speed-up per core, beside the machine's
+//            ceiling: the same rows as 64 separate `velmora rebrand` processes, 8 at a time against 1.
 // list:      `velmora list` on a package whose file.dat has --list-mib MiB (default 1024) against md5sum.
 #include <unistd.h>
 
@@ -253,6 +254,27 @@ void BenchSmall(const Options& options, const fs::path& scratch) {
     PrintPair("3 pages, 15 vars", pair);
 }
 
+// The machine's own ceiling for the batch's work: the same rows as separate `velmora rebrand` processes,
+// which share no memory, lock or allocator, 8 at a time against one at a time. On a shared or virtual machine
+// 8 processes run slower each than one alone; the batch cannot scale better than this.
+std::vector<std::vector<std::string>> SeparateRebrands(const Options& options, const fs::path& folder,
+                                                       const std::vector<std::string>& keys,
+                                                       const std::vector<std::vector<std::string>>& rows,
+                                                       const fs::path& outputDir) {
+    fs::create_directories(outputDir);
+    std::vector<std::vector<std::string>> commands;
+    for (size_t row = 0; row < rows.size(); ++row) {
+        std::vector<std::string> argv =
+            Rebrand(options, folder / "package", outputDir / ("row-" + std::to_string(row + 1) + ".pdf"));
+        for (size_t k = 0; k < keys.size(); ++k) {
+            argv.push_back("--set");
+            argv.push_back(keys[k] + "=" + rows[row][k]);
+        }
+        commands.push_back(std::move(argv));
+    }
+    return commands;
+}
+
 void BenchBatch(const Options& options, const fs::path& scratch) {
     const int rows = 64;
     std::printf(
@@ -265,11 +287,16 @@ void BenchBatch(const Options& options, const fs::path& scratch) {
         const GeneratedDocument document = MakeDocument({options.batchPages, true, 0}, folder / "source.pdf");
         WritePackage(folder / "source.pdf", document, kAllVariables, folder / "package", options.order);
     });
+    const std::vector<std::string> keys{"Olivia Brandt", "Brightfield Media", "VENDOR123"};
+    std::vector<std::vector<std::string>> values;
+    for (int row = 1; row <= rows; ++row)
+        values.push_back(
+            {"Reader " + std::to_string(row), "Company " + std::to_string(row), "ID" + std::to_string(row)});
     {
         std::ofstream csv(folder / "values.csv");
-        csv << "Olivia Brandt,Brightfield Media,VENDOR123\n";
-        for (int row = 1; row <= rows; ++row)
-            csv << "Reader " << row << ",Company " << row << ",ID" << row << "\n";
+        csv << keys[0] << "," << keys[1] << "," << keys[2] << "\n";
+        for (const std::vector<std::string>& row : values)
+            csv << row[0] << "," << row[1] << "," << row[2] << "\n";
     }
     auto batch = [&](int jobs) {
         return std::vector<std::string>{options.velmora, "batch",
@@ -278,16 +305,48 @@ void BenchBatch(const Options& options, const fs::path& scratch) {
                                         "--output-dir",  (folder / ("out-" + std::to_string(jobs))).string(),
                                         "--jobs",        std::to_string(jobs)};
     };
-    const Pair pair = MeasurePair(options.rounds, batch(1), batch(8));
-    const Spread one = SpreadOf(pair.seconds[0]), eight = SpreadOf(pair.seconds[1]);
-    std::vector<double> perCore;
-    for (double ratio : Ratios(pair.seconds[0], pair.seconds[1])) perCore.push_back(ratio / 8);
-    std::printf("  --jobs 1: %s s, peak %.1f MiB\n", Format(one, "%.3f").c_str(),
-                SpreadOf(pair.peakMiB[0]).max);
-    std::printf("  --jobs 8: %s s, peak %.1f MiB\n", Format(eight, "%.3f").c_str(),
-                SpreadOf(pair.peakMiB[1]).max);
+    const auto separate = [&](int atOnce) {
+        return SeparateRebrands(options, folder, keys, values,
+                                folder / ("separate-" + std::to_string(atOnce)));
+    };
+    const std::vector<std::vector<std::string>> separate1 = separate(1), separate8 = separate(8);
+
+    // Each round runs the four in turn, starting at a different one, so that all see the same machine.
+    std::vector<double> seconds[4], peakMiB[2];
+    const auto runOne = [&](int which, bool keep) {
+        double taken = 0;
+        if (which < 2) {
+            const ChildRun run = MeasureOk(batch(which == 0 ? 1 : 8));
+            taken = run.seconds;
+            if (keep) peakMiB[which].push_back(run.peakMiB);
+        } else {
+            taken = RunAtOnce(which == 2 ? separate1 : separate8, which == 2 ? 1 : 8);
+        }
+        if (keep) seconds[which].push_back(taken);
+    };
+    for (int which = 0; which < 4; ++which) runOne(which, false);  // warm-up
+    for (int round = 0; round < options.rounds; ++round)
+        for (int k = 0; k < 4; ++k) runOne((round + k) % 4, true);
+
+    const auto perCore = [](const std::vector<double>& one, const std::vector<double>& eight) {
+        std::vector<double> ratios = Ratios(one, eight);
+        for (double& ratio : ratios) ratio /= 8;
+        return ratios;
+    };
+    const std::vector<double> batchPerCore = perCore(seconds[0], seconds[1]);
+    const std::vector<double> ceiling = perCore(seconds[2], seconds[3]);
+    std::printf("  --jobs 1: %s s, peak %.1f MiB\n", Format(SpreadOf(seconds[0]), "%.3f").c_str(),
+                SpreadOf(peakMiB[0]).max);
+    std::printf("  --jobs 8: %s s, peak %.1f MiB\n", Format(SpreadOf(seconds[1]), "%.3f").c_str(),
+                SpreadOf(peakMiB[1]).max);
     std::printf("  speed-up per core at 8 jobs: %s (load afterwards %s)\n",
-                Format(SpreadOf(perCore), "%.2f").c_str(), LoadAverage().c_str());
+                Format(SpreadOf(batchPerCore), "%.2f").c_str(), LoadAverage().c_str());
+    std::printf("  %d separate rebrands, 1 at a time: %s s; 8 at a time: %s s\n", rows,
+                Format(SpreadOf(seconds[2]), "%.3f").c_str(), Format(SpreadOf(seconds[3]), "%.3f").c_str());
+    std::printf("  the machine's ceiling, separate processes' speed-up per core at 8: %s\n",
+                Format(SpreadOf(ceiling), "%.2f").c_str());
+    std::printf("  batch's speed-up per core / the ceiling, round by round: %s\n",
+                Format(SpreadOf(Ratios(batchPerCore, ceiling)), "%.2f").c_str());
 }
 
 void BenchList(const Options& options, const fs::path& scratch) {
