@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "pdfengine/content/graphics_state.h"
@@ -160,8 +161,9 @@ class PairCounter {
         return next;
     }
 
-    // Adds the sightings of a record, in its order: between its pieces and inside them (0).
-    void CountRecord(const InterpretedContent& content, const TextRecord& record) {
+    // Adds the sightings of a record, in its order: between its pieces and inside them (0). True: the
+    // characters of any record can be counted so.
+    bool CountRecord(const InterpretedContent& content, const TextRecord& record) {
         const uint32_t* const slots = slots_.data();
         int* const inside = inside_.data();
         const unsigned shift = shift_;
@@ -196,6 +198,7 @@ class PairCounter {
             previous = index;
             previousEnd = end;
         }
+        return true;
     }
 
     // Adds the sighting between two records that follow each other; their geometry is looked at only when
@@ -268,32 +271,212 @@ class PairCounter {
     std::vector<int> inside_;
 };
 
+// Counts the sightings of a group of pairs whose characters are each one code unit of text: below U+10000,
+// no surrogate and not U+FFFD (which text also reads where a surrogate is unpaired). Two adjacent code
+// units then are such a pair exactly where the characters they read as are, and a unit of a surrogate
+// pair is never a part of one, so text is not decoded: each two adjacent units are looked up as one word
+// in a table that holds each pair at a place of its own.
+class UnitPairCounter {
+  public:
+    // Whether pair (a key of PairKey) can be counted so.
+    static bool Counts(uint64_t pair) {
+        return OneUnit(static_cast<char32_t>(pair >> 32)) && OneUnit(static_cast<char32_t>(pair));
+    }
+
+    // Takes the pairs to count, sorted and each once, all of which Counts; false when the table would be
+    // too large for them.
+    bool Take(std::span<const uint64_t> pairs) {
+        keys_.assign(pairs.begin(), pairs.end());
+        sightings_.assign(keys_.size() + 1, {});
+        inside_.assign(keys_.size() + 1, 0);
+        // At least 16 slots a pair, so that they fall each into its own with a chance of about
+        // exp(-pairs / 32); else twice as many.
+        constexpr unsigned kMostBits = 16;
+        unsigned bits = 4;
+        while ((size_t{1} << bits) < 16 * keys_.size()) ++bits;
+        for (; bits <= kMostBits; ++bits) {
+            shift_ = 32 - bits;
+            if (Place()) return true;
+        }
+        return false;
+    }
+
+    // Adds the sightings of a record, in its order: between its pieces and inside them (0). The
+    // characters of a record's pieces follow each other in the content's texts as a rule, and are looked
+    // at in one run, the few pairs found sorted out into those inside a piece and those between two;
+    // false, with the counts left unusable, for a record whose pieces' characters do not follow each other.
+    bool CountRecord(const InterpretedContent& content, const TextRecord& record) {
+        if (record.stack.PieceCount == 0) return true;
+        const RecordPiece* const first = content.pieces.data() + record.firstPiece;
+        const RecordPiece* const last = first + record.stack.PieceCount;
+        const uint32_t* const pairs = pairs_.data();
+        const unsigned shift = shift_;
+        const char16_t* const texts = content.texts.data();
+        // Where the run would end; the pieces are checked as the pairs found are sorted out, and after.
+        const char16_t* const runEnd = texts + (last - 1)->textStart + (last - 1)->textLength;
+        const RecordPiece* next = first;  // the first piece not yet checked
+        uint32_t checkedEnd = first->textStart;
+        for (const char16_t* at = texts + first->textStart;; ++at) {
+            at = FindPair(at, runEnd, pairs, shift);
+            if (at == nullptr) break;
+            const uint32_t slot = SlotOf(UnitPair(at), shift);
+            const auto after = static_cast<uint32_t>(at + 1 - texts);
+            while (next != last && checkedEnd <= after) {
+                if (next->textStart != checkedEnd) return false;
+                if (checkedEnd == after && next->textLength != 0) break;
+                checkedEnd += next->textLength;
+                ++next;
+            }
+            // next starts at after and shows text, or the piece before it holds both units.
+            if (next != last && next->textStart == after && checkedEnd == after)
+                NoteBetween(record, *next, *at, places_[slot]);
+            else
+                ++inside_[places_[slot]];
+        }
+        for (; next != last; ++next) {
+            if (next->textStart != checkedEnd) return false;
+            checkedEnd += next->textLength;
+        }
+        return true;
+    }
+
+    // Adds the sighting between two records that follow each other; their geometry is looked at only when
+    // their characters are a pair being counted.
+    void CountGap(const InterpretedContent& content, const TextRecord& first, const TextRecord& second) {
+        if (first.stack.PieceCount == 0 || second.stack.PieceCount == 0) return;
+        const std::u16string_view left =
+            content.PieceText(first, static_cast<size_t>(first.stack.PieceCount) - 1);
+        const std::u16string_view right = content.PieceText(second, 0);
+        if (left.empty() || right.empty()) return;
+        const uint32_t place = PlaceOf(UnitPair(left.back(), right.front()));
+        if (place == 0) return;
+        if (const std::optional<Sighting> gap = GapSighting(content, first, second)) Note(place, gap->kern);
+    }
+
+    void Deliver(std::unordered_map<uint64_t, PairSightings>& tally) const {
+        for (size_t k = 0; k < keys_.size(); ++k)
+            tally.emplace(keys_[k],
+                          PairSightings{sightings_[k + 1].sum, sightings_[k + 1].count + inside_[k + 1]});
+    }
+
+  private:
+    // Two surrogates: no pair counted. Text that holds them finds place 0, which takes what is no pair.
+    static constexpr uint32_t kNoPair = 0xD800D800u;
+    static constexpr uint32_t kMultiplier = 0x9E3779B1u;
+
+    static bool OneUnit(char32_t c) { return c < 0x10000 && !IsSurrogate(char16_t(c)) && c != 0xFFFD; }
+    // Two units as one word, as they lie in memory.
+    static uint32_t UnitPair(const char16_t* at) {
+        uint32_t pair;
+        std::memcpy(&pair, at, sizeof(pair));
+        return pair;
+    }
+    static uint32_t UnitPair(char16_t left, char16_t right) {
+        const char16_t units[2] = {left, right};
+        return UnitPair(units);
+    }
+    static uint32_t SlotOf(uint32_t pair, unsigned shift) { return (pair * kMultiplier) >> shift; }
+    // The first unit from at on that makes a pair of pairs with the unit after it, before end; null for
+    // none. Most of the work of a count: a loop of its own, so that all it needs stays in registers.
+    [[gnu::noinline]] static const char16_t* FindPair(const char16_t* at, const char16_t* end,
+                                                      const uint32_t* pairs, unsigned shift) {
+        auto found = [&](const char16_t* unit) {
+            const uint32_t pair = UnitPair(unit);
+            return pairs[SlotOf(pair, shift)] == pair;
+        };
+        // Four at a time, each looked at on its own: the end is compared once for them.
+        for (; at + 4 < end; at += 4) {
+            if (found(at)) return at;
+            if (found(at + 1)) return at + 1;
+            if (found(at + 2)) return at + 2;
+            if (found(at + 3)) return at + 3;
+        }
+        for (; at + 1 < end; ++at)
+            if (found(at)) return at;
+        return nullptr;
+    }
+    uint32_t PlaceOf(uint32_t pair) const {
+        const uint32_t slot = SlotOf(pair, shift_);
+        return pairs_[slot] == pair ? places_[slot] : 0;
+    }
+    // Puts each key into a slot of its own; false when two fall into one.
+    bool Place() {
+        pairs_.assign(size_t{1} << (32 - shift_), kNoPair);
+        places_.assign(pairs_.size(), 0);
+        for (size_t k = 0; k < keys_.size(); ++k) {
+            const uint32_t pair =
+                UnitPair(static_cast<char16_t>(keys_[k] >> 32), static_cast<char16_t>(keys_[k]));
+            const uint32_t slot = SlotOf(pair, shift_);
+            if (places_[slot] != 0) return false;
+            pairs_[slot] = pair;
+            places_[slot] = static_cast<uint32_t>(k + 1);
+        }
+        return true;
+    }
+    // The sighting between the piece before and piece, which starts after unit previous, if it shows one:
+    // its advance less than half a space, or the stretch of a space.
+    void NoteBetween(const TextRecord& record, const RecordPiece& piece, char16_t previous, uint32_t place) {
+        const double advance = piece.advance;
+        const double fontSize = record.stack.FontSize;
+        if (std::fabs(advance) < record.stack.SpaceWidth / 2.0 ||
+            (previous == u' ' && AfterWordSpace(U' ', -advance / fontSize)))
+            Note(place, -advance / fontSize);
+    }
+    void Note(uint32_t place, double kern) {
+        PairSightings& sightings = sightings_[place];
+        sightings.sum += kern;
+        ++sightings.count;
+    }
+
+    std::vector<uint64_t> keys_;
+    unsigned shift_ = 32;
+    // By slot: the pair there (kNoPair: none), and its place in keys_ + 1 (0: none).
+    std::vector<uint32_t> pairs_;
+    std::vector<uint32_t> places_;
+    // As PairCounter's.
+    std::vector<PairSightings> sightings_;
+    std::vector<int> inside_;
+};
+
+// Walks the records of font handle (on baseline, when given) in order, each with the gap to the one before
+// it when that one was walked too; false when counter could not count a record.
+template <typename Counter>
+bool CountRecords(const InterpretedContent& content, int32_t handle, const Baseline* baseline,
+                  Counter& counter) {
+    const TextRecord* previous = nullptr;
+    for (const TextRecord& record : content.records) {
+        if (!OfFont(record, handle) || (baseline && !baseline->Holds(record))) {
+            previous = nullptr;
+            continue;
+        }
+        if (!counter.CountRecord(content, record)) return false;
+        if (previous) counter.CountGap(content, *previous, record);
+        previous = &record;
+    }
+    return true;
+}
+
 // Counts the pairs of wanted that tally does not know yet among the records of font handle and, when
 // baseline is given, on it.
 void CountUnknown(const InterpretedContent& content, int32_t handle, const Baseline* baseline,
-                  std::span<const uint64_t> wanted, std::unordered_map<uint64_t, PairSightings>& tally,
-                  std::optional<PairCounter>& counter) {
+                  std::span<const uint64_t> wanted, std::unordered_map<uint64_t, PairSightings>& tally) {
     std::vector<uint64_t> unknown;
     unknown.reserve(wanted.size());
     for (const uint64_t key : wanted)
         if (!tally.contains(key)) unknown.push_back(key);
     if (unknown.empty()) return;
-    if (!counter) counter.emplace();
     std::sort(unknown.begin(), unknown.end());
     unknown.erase(std::unique(unknown.begin(), unknown.end()), unknown.end());
+    if (UnitPairCounter counter; std::all_of(unknown.begin(), unknown.end(), UnitPairCounter::Counts) &&
+                                 counter.Take(unknown) && CountRecords(content, handle, baseline, counter)) {
+        counter.Deliver(tally);
+        return;
+    }
+    PairCounter counter;
     for (size_t from = 0; from < unknown.size();) {
-        from = counter->Take(unknown, from);
-        const TextRecord* previous = nullptr;
-        for (const TextRecord& record : content.records) {
-            if (!OfFont(record, handle) || (baseline && !baseline->Holds(record))) {
-                previous = nullptr;
-                continue;
-            }
-            counter->CountRecord(content, record);
-            if (previous) counter->CountGap(content, *previous, record);
-            previous = &record;
-        }
-        counter->Deliver(tally);
+        from = counter.Take(unknown, from);
+        CountRecords(content, handle, baseline, counter);
+        counter.Deliver(tally);
     }
 }
 
@@ -330,14 +513,13 @@ bool ProducerKerns(const InterpretedContent& content, int32_t handle) {
 void CountPairs(const InterpretedContent& content, const TextRecord& current,
                 std::span<const uint64_t> wanted, KerningTally& line, KerningTally& whole) {
     const int32_t handle = current.stack.FontHandle;
-    std::optional<PairCounter> counter;  // made only when something is to be counted
     const Baseline baseline(current);
-    CountUnknown(content, handle, &baseline, wanted, line.pairs, counter);
+    CountUnknown(content, handle, &baseline, wanted, line.pairs);
     std::vector<uint64_t> offLine;
     offLine.reserve(wanted.size());
     for (const uint64_t key : wanted)
         if (line.pairs.at(key).count == 0) offLine.push_back(key);
-    CountUnknown(content, handle, nullptr, offLine, whole.pairs, counter);
+    CountUnknown(content, handle, nullptr, offLine, whole.pairs);
 }
 
 }  // namespace pdfengine

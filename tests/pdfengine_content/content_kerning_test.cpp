@@ -25,6 +25,12 @@ struct Piece {
 
 class Content {
   public:
+    // The records made from now on keep their pieces' characters apart in the content's texts, as a
+    // content put together from records of different places might.
+    Content& Apart() {
+        apart_ = true;
+        return *this;
+    }
     // A record of font at (x, y) whose pieces are together width wide.
     Content& Record(int32_t font, double x, double y, const std::vector<Piece>& pieces, float width = 0) {
         pdfengine::TextRecord record;
@@ -37,6 +43,7 @@ class Content {
         record.stack.PieceCount = static_cast<int32_t>(pieces.size());
         record.firstPiece = static_cast<uint32_t>(content_.pieces.size());
         for (const Piece& piece : pieces) {
+            if (apart_) content_.texts += u'#';
             content_.pieces.push_back({piece.advance, 0, static_cast<uint32_t>(content_.texts.size()),
                                        static_cast<uint32_t>(piece.text.size())});
             content_.texts += piece.text;
@@ -48,6 +55,7 @@ class Content {
 
   private:
     InterpretedContent content_;
+    bool apart_ = false;
 };
 
 // For each character of text but the last: the kerning after it on the line of the record, else on the
@@ -108,6 +116,19 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  u"AVA",
                  {-0.04, 0.0}},
+        // The same with the pieces' characters apart from each other.
+        PairCase{"pieces_apart_in_the_texts",
+                 Content().Apart().Record(1, 0, 100, {{0, u"A"}, {0.8, u"V"}, {0, u"AV"}}),
+                 0,
+                 u"AVA",
+                 {-0.04, 0.0}},
+        // An empty piece (a displacement at the end of a string) stands between two others: the
+        // displacement before the second is the one sighted.
+        PairCase{"empty_piece_between",
+                 Content().Record(1, 0, 100, {{0, u"A"}, {0.3, u""}, {0.8, u"V"}}),
+                 0,
+                 u"AV",
+                 {-0.08}},
         // A producer that rounds each position scatters a pair around its kerning.
         PairCase{"scattered_sightings",
                  Content().Record(1, 0, 100, {{0, u"T"}, {0.5, u"oT"}, {0.7, u"o"}}),
@@ -143,6 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  u"ay",
                  {-0.05}},
+        // Surrogates in the content, not in the text: a b are side by side, b c are not.
+        PairCase{"surrogates_around_the_pairs",
+                 Content().Record(1, 0, 100, {{0, u"\U0001F600a"}, {0.5, u"b\xD800"}, {0.1, u"c"}}),
+                 0,
+                 u"abc",
+                 {-0.05, kUnseen}},
         // Characters beyond the alphabets (CJK, a surrogate pair, an unpaired surrogate read as U+FFFD).
         PairCase{"characters_of_any_plane",
                  Content().Record(
@@ -154,19 +181,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
 
 // A text of more than 255 different characters is counted in several groups, each pair as it would be alone.
+// So is one that also has a character beyond the Basic Multilingual Plane.
 TEST(PairKerningTest, CountsAManyCharacterTextInGroups) {
-    std::u16string text;
-    for (char16_t c = 0x4E00; c < 0x4E00 + 300; ++c) text += c;
-    text += u"AV";
-    Content content;
-    content.Record(1, 0, 100,
-                   {{0, text.substr(0, 10)}, {0.6, text.substr(10, 289)}, {0.9, text.substr(299)}});
-    const std::vector<std::optional<double>> kerning = PairKerning(content.Get(), 0, text);
-    ASSERT_EQ(kerning.size(), text.size() - 1);
-    EXPECT_DOUBLE_EQ(*kerning[0], 0);
-    EXPECT_DOUBLE_EQ(*kerning[9], -0.06);    // between the first two pieces
-    EXPECT_DOUBLE_EQ(*kerning[298], -0.09);  // between the last two: in another group
-    EXPECT_DOUBLE_EQ(*kerning[300], 0);      // A V
+    for (const std::u16string end : {u"", u"\U0001F600"}) {
+        std::u16string text;
+        for (char16_t c = 0x4E00; c < 0x4E00 + 300; ++c) text += c;
+        text += u"AV" + end;
+        Content content;
+        content.Record(1, 0, 100,
+                       {{0, text.substr(0, 10)}, {0.6, text.substr(10, 289)}, {0.9, text.substr(299)}});
+        const std::vector<std::optional<double>> kerning = PairKerning(content.Get(), 0, text);
+        ASSERT_EQ(kerning.size(), DecodeUtf16(text).size() - 1);
+        EXPECT_DOUBLE_EQ(*kerning[0], 0);
+        EXPECT_DOUBLE_EQ(*kerning[9], -0.06);    // between the first two pieces
+        EXPECT_DOUBLE_EQ(*kerning[298], -0.09);  // between the last two: in another group
+        EXPECT_DOUBLE_EQ(*kerning[300], 0);      // A V
+    }
 }
 
 TEST(ProducerKernsTest, OnlyDisplacementsOfAHundredThousandthEmOrMore) {
