@@ -38,10 +38,10 @@ void* LoadModule(const std::string& name) {
         // A bare name is looked up along the executable's own search path, explicitly: dlopen searches the
         // RUNPATH of its caller, and under the sanitizers the caller is their runtime, which has none.
         for (const std::string& folder : ExecutableSearchPath()) {
-            if (void* module = dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+            if (void* module = dlopen((folder + "/" + name).c_str(), RTLD_LAZY | RTLD_LOCAL)) return module;
         }
     }
-    return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
 }
 
 void* ModuleSymbol(void* module, const char* name) {
