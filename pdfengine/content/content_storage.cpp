@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "pdfengine/content/content_deflate_queue.h"
+
 namespace pdfengine {
 
 namespace {
@@ -59,6 +61,7 @@ class ContentStorage::WaitingBytes : public QPDFObjectHandle::StreamDataProvider
     }
 
     const std::string& Bytes() const { return *bytes_; }
+    const std::shared_ptr<const std::string>& Shared() const { return bytes_; }
     // Whether only this stream holds the bytes: keeping them waiting would then cost their memory.
     bool HeldOnlyHere() const { return bytes_.use_count() == 1; }
 
@@ -66,10 +69,64 @@ class ContentStorage::WaitingBytes : public QPDFObjectHandle::StreamDataProvider
     std::shared_ptr<const std::string> bytes_;
 };
 
-void ContentStorage::Compress(const Waiting& waiting) {
-    QPDFObjectHandle stream = waiting.stream;
-    stream.replaceStreamData(DeflateContent(waiting.bytes->Bytes()),
-                             QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+// The data of a stream whose content is being compressed: the compressed bytes, once there.
+class ContentStorage::CompressedBytes : public QPDFObjectHandle::StreamDataProvider {
+  public:
+    explicit CompressedBytes(std::shared_ptr<ContentDeflateQueue::Task> task) : task_(std::move(task)) {}
+
+    void provideStreamData(QPDFObjGen const& /*stream*/, Pipeline* pipeline) override {
+        const std::string& compressed = ContentDeflateQueue::Wait(*task_);
+        pipeline->write(reinterpret_cast<const unsigned char*>(compressed.data()), compressed.size());
+        pipeline->finish();
+    }
+
+  private:
+    std::shared_ptr<ContentDeflateQueue::Task> task_;
+};
+
+ContentStorage::ContentStorage(QPDF& pdf, Compressor compress) : pdf_(pdf), compress_(compress) {}
+
+ContentStorage::~ContentStorage() {
+    for (Compressing& compressing : compressing_) ContentDeflateQueue::Cancel(*compressing.task);
+}
+
+void ContentStorage::Install(QPDFObjectHandle stream, std::string compressed) {
+    stream.replaceStreamData(std::move(compressed), QPDFObjectHandle::newName("/FlateDecode"),
+                             QPDFObjectHandle::newNull());
+}
+
+void ContentStorage::Compress(const Waiting& waiting, bool here) {
+    if (!here) {
+        if (!user_) user_.emplace();
+        // Until the compressed bytes are installed the stream reads them from the task (waiting for them
+        // when it is read before they are there).
+        if (auto task = ContentDeflateQueue::Submit(waiting.bytes->Shared(), compress_)) {
+            QPDFObjectHandle stream = waiting.stream;
+            stream.replaceStreamData(std::make_shared<CompressedBytes>(task),
+                                     QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+            compressing_.push_back({waiting.id, waiting.stream, std::move(task)});
+            return;
+        }
+    }
+    Install(waiting.stream, compress_(waiting.bytes->Bytes()));
+}
+
+void ContentStorage::InstallCompressed(bool waitForAll) {
+    for (std::size_t i = 0; i < compressing_.size();) {
+        Compressing& compressing = compressing_[i];
+        if (!waitForAll && (!ContentDeflateQueue::Done(*compressing.task))) {
+            ++i;
+            continue;
+        }
+        try {
+            Install(compressing.stream, std::move(ContentDeflateQueue::Wait(*compressing.task)));
+        } catch (...) {
+            // Kept for Finish, which reports it: the document is not written with this content uncompressed.
+            if (!failed_) failed_ = std::current_exception();
+        }
+        compressing_[i] = std::move(compressing_.back());
+        compressing_.pop_back();
+    }
 }
 
 void ContentStorage::Store(QPDFObjectHandle owner, bool isPage, std::shared_ptr<const std::string> content) {
@@ -85,15 +142,26 @@ void ContentStorage::Store(QPDFObjectHandle owner, bool isPage, std::shared_ptr<
         }
     }
     const QPDFObjGen id = stream.getObjGen();
-    // The earlier content of this stream is replaced without having been compressed; the others that
-    // nothing else holds any more are compressed now.
+    // The earlier content of this stream is replaced: a compression of it still under way is of no use.
+    for (std::size_t i = 0; i < compressing_.size();) {
+        if (compressing_[i].id != id) {
+            ++i;
+            continue;
+        }
+        ContentDeflateQueue::Cancel(*compressing_[i].task);
+        compressing_[i] = std::move(compressing_.back());
+        compressing_.pop_back();
+    }
+    InstallCompressed(false);
+    // An earlier content of this stream still waiting is replaced without having been compressed; the
+    // others that nothing else holds any more are compressed now, beside the run.
     for (std::size_t i = 0; i < waiting_.size();) {
         const bool replaced = waiting_[i].id == id;
         if (!replaced && !waiting_[i].bytes->HeldOnlyHere()) {
             ++i;
             continue;
         }
-        if (!replaced) Compress(waiting_[i]);
+        if (!replaced) Compress(waiting_[i], false);
         waiting_[i] = std::move(waiting_.back());
         waiting_.pop_back();
     }
@@ -104,9 +172,18 @@ void ContentStorage::Store(QPDFObjectHandle owner, bool isPage, std::shared_ptr<
 }
 
 void ContentStorage::Finish() {
+    // What the queue takes is compressed on its thread while this one compresses the rest; only a storage
+    // that already handed contents to the queue hands it more (one that stores a single content does it
+    // all here).
+    const bool here = !user_;
     while (!waiting_.empty()) {
-        Compress(waiting_.back());
+        Compress(waiting_.back(), here);
         waiting_.pop_back();
+    }
+    InstallCompressed(true);
+    if (failed_) {
+        const std::exception_ptr failed = std::exchange(failed_, nullptr);
+        std::rethrow_exception(failed);
     }
 }
 

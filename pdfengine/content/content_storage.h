@@ -3,18 +3,25 @@
 // a form's in place. Stored contents are compressed, each as seldom as can be without holding bytes for
 // it: a content waits uncompressed while the engine keeps the very same bytes anyway (the content cache
 // keeps what a rewritten content reads as, its bytes included), so that a page rewritten again later is
-// compressed once, for its last rewrite; the content stored last waits until the next is stored. A stored
-// content that nothing else holds is compressed at the next Store, and Finish compresses every one. While
-// a content waits its stream reads the bytes themselves: no copy of them is made.
+// compressed once, for its last rewrite; the content stored last waits until the next is stored. While a
+// content waits its stream reads the bytes themselves: no copy of them is made. A stored content that
+// nothing else holds is compressed from the next Store on: by the thread that compresses beside the run
+// (content_deflate_queue.h), or there and then when that thread has enough to do. Its stream reads the
+// compressed bytes from then on (waiting for them when read before they are there), and they are installed
+// in it at a later Store. Finish compresses every content left and installs them all.
 #pragma once
 
+#include <exception>
 #include <memory>
+#include <optional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "pdfengine/content/content_deflate_queue.h"
 
 namespace pdfengine {
 
@@ -28,28 +35,46 @@ std::string DeflateContent(const std::string& bytes);
 
 class ContentStorage {
   public:
-    explicit ContentStorage(QPDF& pdf) : pdf_(pdf) {}
+    using Compressor = ContentDeflateQueue::Compressor;
+    // compress: how contents are compressed (DeflateContent; another one only in tests).
+    explicit ContentStorage(QPDF& pdf, Compressor compress = &DeflateContent);
+    ~ContentStorage();
     ContentStorage(const ContentStorage&) = delete;
     ContentStorage& operator=(const ContentStorage&) = delete;
 
     // Stores content as owner's content (owner: a page, or a form XObject). The bytes must not change
     // while anyone holds them.
     void Store(QPDFObjectHandle owner, bool isPage, std::shared_ptr<const std::string> content);
-    // Compresses every content that waits (before the document is written).
+    // Compresses every content that waits and installs it (before the document is written). Throws what a
+    // compression threw, here or beside the run, since the last Finish.
     void Finish();
 
   private:
     class WaitingBytes;
+    class CompressedBytes;
     struct Waiting {
         QPDFObjGen id;
         QPDFObjectHandle stream;
         std::shared_ptr<WaitingBytes> bytes;
     };
-    static void Compress(const Waiting& waiting);
+    struct Compressing {
+        QPDFObjGen id;
+        QPDFObjectHandle stream;
+        std::shared_ptr<ContentDeflateQueue::Task> task;
+    };
+    static void Install(QPDFObjectHandle stream, std::string compressed);
+    // Hands the content to the queue, or compresses it here (here, or when the queue is full).
+    void Compress(const Waiting& waiting, bool here);
+    // Installs the compressions that are done (all of them, waiting for each, with waitForAll).
+    void InstallCompressed(bool waitForAll);
 
     QPDF& pdf_;
-    std::set<QPDFObjGen> rewritten_;  // page content streams made here: only their page draws them
-    std::vector<Waiting> waiting_;    // streams whose content is not compressed yet
+    Compressor compress_;
+    std::set<QPDFObjGen> rewritten_;        // page content streams made here: only their page draws them
+    std::vector<Waiting> waiting_;          // streams whose content is not compressed yet
+    std::vector<Compressing> compressing_;  // streams whose content is being compressed beside the run
+    std::exception_ptr failed_;             // what a compression beside the run threw, for Finish
+    std::optional<ContentDeflateQueue::User> user_;  // from the first content handed to the queue
 };
 
 }  // namespace pdfengine

@@ -1,0 +1,208 @@
+#include "pdfengine/content/content_deflate_queue.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace pdfengine {
+
+// A task's state, queue and bytes are the queue's, under its lock; the result and error are written by
+// whoever compresses it, and read by its waiter once it is done.
+struct ContentDeflateQueue::Task {
+    enum class State { Queued, Compressing, Done };
+
+    Task(std::shared_ptr<const std::string> input, Compressor compressor)
+        : bytes(std::move(input)), compress(compressor) {}
+
+    // Compresses outside the queue's lock; what it threw is kept for whoever awaits the result.
+    void Run() {
+        try {
+            result = compress(*bytes);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        bytes.reset();  // not needed any more: whoever stored them may let them go
+    }
+
+    State state = State::Queued;
+    std::shared_ptr<const std::string> bytes;
+    Compressor compress;
+    std::string result;
+    std::exception_ptr error;
+};
+
+namespace {
+
+using Task = ContentDeflateQueue::Task;
+
+class Worker {
+  public:
+    static Worker& Get() {
+        static Worker worker;
+        return worker;
+    }
+
+    // Only a program that ends with a document still open ends with the thread running.
+    ~Worker() {
+        {
+            std::lock_guard hold(lock_);
+            stopping_ = true;
+        }
+        work_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void AddUser() {
+        std::lock_guard life(lifecycle_);
+        if (users_++ > 0) return;
+        {
+            std::lock_guard hold(lock_);
+            stopping_ = false;
+        }
+        // The thread takes no signal: a program that waits for its signals with signalfd (or sigwait) has
+        // them blocked in every thread, and one of ours must not take them instead.
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &before);
+        try {
+            thread_ = std::thread([this] { Serve(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: every task stays queued until its waiter compresses it.
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+
+    void RemoveUser() {
+        std::lock_guard life(lifecycle_);
+        if (--users_ > 0) return;
+        {
+            std::lock_guard hold(lock_);
+            stopping_ = true;
+        }
+        work_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    std::shared_ptr<Task> Submit(std::shared_ptr<const std::string> bytes,
+                                 ContentDeflateQueue::Compressor compress) {
+        auto task = std::make_shared<Task>(std::move(bytes), compress);
+        bool wake = false;
+        {
+            std::lock_guard hold(lock_);
+            if (queued_.size() >= static_cast<std::size_t>(ContentDeflateQueue::kMostQueued)) return nullptr;
+            queued_.push_back(task);
+            // Woken for a few at once: every wake-up costs both threads more than a small content's
+            // compression.
+            wake = queued_.size() == kWakeAt;
+        }
+        if (wake) work_.notify_one();
+        return task;
+    }
+
+    bool Done(const Task& task) {
+        std::lock_guard hold(lock_);
+        return task.state == Task::State::Done;
+    }
+
+    // Returns when the task is done, having compressed it here when it was still queued.
+    void Finish(Task& task) {
+        std::unique_lock hold(lock_);
+        if (task.state == Task::State::Queued) {
+            Unqueue(task);
+            task.state = Task::State::Compressing;
+            const bool more = !queued_.empty();
+            hold.unlock();
+            // The thread takes on the others meanwhile, however few wait.
+            if (more) work_.notify_one();
+            task.Run();
+            hold.lock();
+            task.state = Task::State::Done;
+            return;
+        }
+        if (!queued_.empty()) work_.notify_one();
+        done_.wait(hold, [&] { return task.state == Task::State::Done; });
+    }
+
+    void Cancel(Task& task) {
+        std::lock_guard hold(lock_);
+        if (task.state != Task::State::Queued) return;
+        Unqueue(task);
+        task.state = Task::State::Done;
+        task.bytes.reset();
+    }
+
+  private:
+    static constexpr std::size_t kWakeAt = ContentDeflateQueue::kMostQueued / 2;
+
+    void Unqueue(Task& task) {
+        queued_.erase(std::find_if(queued_.begin(), queued_.end(), [&](const std::shared_ptr<Task>& queued) {
+            return queued.get() == &task;
+        }));
+    }
+
+    void Serve() {
+        std::unique_lock hold(lock_);
+        for (;;) {
+            work_.wait(hold, [&] { return stopping_ || !queued_.empty(); });
+            // No user is left when it stops, so no task is left to be awaited.
+            if (stopping_) return;
+            std::shared_ptr<Task> task = std::move(queued_.front());
+            queued_.pop_front();
+            task->state = Task::State::Compressing;
+            hold.unlock();
+            task->Run();
+            hold.lock();
+            task->state = Task::State::Done;
+            done_.notify_all();
+        }
+    }
+
+    std::mutex lifecycle_;  // starting and joining the thread
+    int users_ = 0;         // under lifecycle_
+    std::thread thread_;
+
+    std::mutex lock_;  // the tasks' states and the queue
+    std::condition_variable work_;
+    std::condition_variable done_;
+    std::deque<std::shared_ptr<Task>> queued_;
+    bool stopping_ = false;
+};
+
+}  // namespace
+
+ContentDeflateQueue::User::User() {
+    Worker::Get().AddUser();
+}
+
+ContentDeflateQueue::User::~User() {
+    Worker::Get().RemoveUser();
+}
+
+std::shared_ptr<ContentDeflateQueue::Task> ContentDeflateQueue::Submit(
+    std::shared_ptr<const std::string> bytes, Compressor compress) {
+    return Worker::Get().Submit(std::move(bytes), compress);
+}
+
+bool ContentDeflateQueue::Done(const Task& task) {
+    return Worker::Get().Done(task);
+}
+
+std::string& ContentDeflateQueue::Wait(Task& task) {
+    Worker::Get().Finish(task);
+    // Done: only the task's owner touches the result from now on.
+    if (task.error) std::rethrow_exception(task.error);
+    return task.result;
+}
+
+void ContentDeflateQueue::Cancel(Task& task) {
+    Worker::Get().Cancel(task);
+}
+
+}  // namespace pdfengine

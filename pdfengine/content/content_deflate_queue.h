@@ -1,0 +1,52 @@
+// Contents compressed on a thread beside the run, so that a run does not wait for the compression of what
+// it stored. One thread serves the whole process (every document open in it, the rows of a batch
+// included), and only a few contents wait for it at a time: when they are that many, the caller compresses
+// for itself, so the queue's memory stays small and rows that already use every core are not slowed by
+// more threads. The thread runs while any queue user is registered and is joined when the last one goes.
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace pdfengine {
+
+class ContentDeflateQueue {
+  public:
+    using Compressor = std::string (*)(const std::string&);
+
+    // One content handed to the queue: compressed by the thread or, when its result is awaited before the
+    // thread took it, by whoever awaits it.
+    struct Task;
+
+    // A user of the queue: the thread runs while any user lives.
+    class User {
+      public:
+        User();
+        ~User();
+        User(const User&) = delete;
+        User& operator=(const User&) = delete;
+    };
+
+    // Hands bytes to the thread to be compressed with compress; null when the queue is full (then the
+    // caller compresses them itself). The bytes must not change while the task holds them. The caller
+    // must hold a User.
+    static std::shared_ptr<Task> Submit(std::shared_ptr<const std::string> bytes, Compressor compress);
+
+    // Whether the task's result is there (Wait would not block).
+    static bool Done(const Task& task);
+
+    // The compressed bytes, once there (kept with the task, so that they can be asked for again or moved
+    // out): a task still queued is compressed here, on the calling thread. Rethrows what the compression
+    // threw.
+    static std::string& Wait(Task& task);
+
+    // Takes a task out of the queue when it is still queued (its result is wanted no more); one already
+    // being compressed finishes on the thread and its result goes with the task.
+    static void Cancel(Task& task);
+
+    // At most this many contents wait for the thread at once.
+    static constexpr int kMostQueued = 8;
+};
+
+}  // namespace pdfengine
