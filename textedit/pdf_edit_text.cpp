@@ -21,18 +21,39 @@ bool IsSpaceCharacter(char16_t ch) {
 // Outside a match, with a search text that does not begin with a space: passes over the pieces from k on up
 // to the first unit that can begin a match (first or firstAlso). Returns that unit's piece and sets unit to
 // its index, or returns count when the pieces hold none.
+//
+// Pieces whose characters follow one another in memory (the library keeps a record's characters in one
+// block, piece after piece) are searched as one text, so that the many short pieces of a kerned line cost
+// one scan instead of one each.
 template <bool TwoFirstUnits>
 int32_t SkipToFirstUnit(const TPDFPiece* pieces, int32_t k, int32_t count, char16_t first, char16_t firstAlso,
                         int32_t& unit) {
-    for (; k < count; ++k) {
-        const int32_t length = pieces[k].Length;
-        if (length <= 0) continue;
-        const int32_t at = TwoFirstUnits ? FindEitherUnit(pieces[k].Text, length, first, firstAlso)
-                                         : FindUnit(pieces[k].Text, length, first);
+    while (k < count) {
+        if (pieces[k].Length <= 0) {
+            ++k;
+            continue;
+        }
+        const uint16_t* text = pieces[k].Text;
+        const uint16_t* textEnd = text + pieces[k].Length;
+        int32_t end = k + 1;
+        while (end < count && pieces[end].Text == textEnd && pieces[end].Length >= 0) {
+            textEnd += pieces[end].Length;
+            ++end;
+        }
+        if (textEnd - text > INT32_MAX) {
+            textEnd = text + pieces[k].Length;
+            end = k + 1;
+        }
+        const auto length = static_cast<int32_t>(textEnd - text);
+        int32_t at =
+            TwoFirstUnits ? FindEitherUnit(text, length, first, firstAlso) : FindUnit(text, length, first);
         if (at < length) {
+            // The piece that holds it: the first of the joined ones whose characters reach past it.
+            while (at >= pieces[k].Length) at -= pieces[k++].Length;
             unit = at;
             return k;
         }
+        k = end;
     }
     return count;
 }

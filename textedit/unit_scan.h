@@ -1,9 +1,15 @@
-// Finding a code unit in UTF-16 text four units at a time: the search passes over most of a page's text
-// looking for the first unit of the search string, and compares each unit only near a hit.
+// Finding a code unit in UTF-16 text several units at a time: the search passes over most of a page's text
+// looking for the first unit of the search string, and compares each unit only near a hit. Texts of eight
+// units or more are tested eight at a time with SSE2 where the processor has it (every x86-64 one), shorter
+// texts and other processors four at a time in a 64-bit word.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace unitscan {
 
@@ -46,8 +52,37 @@ bool HoldsEither(uint64_t word, uint64_t spreadA, uint64_t spreadB) {
     }
 }
 
+#if defined(__SSE2__)
+// The lanes of the eight units at text that hold a or b (with Two false only a), two mask bits a unit.
+template <bool Two>
+int HitMask(const uint16_t* text, __m128i a, __m128i b) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    __m128i hits = _mm_cmpeq_epi16(units, a);
+    if constexpr (Two) hits = _mm_or_si128(hits, _mm_cmpeq_epi16(units, b));
+    return _mm_movemask_epi8(hits);
+}
+
+// Eight units at a step, the last step overlapping the one before it (whose units hold neither).
+template <bool Two>
+int32_t FindUnitsEightAtATime(const uint16_t* text, int32_t count, uint16_t a, uint16_t b) {
+    const __m128i spreadA = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i spreadB = _mm_set1_epi16(static_cast<short>(b));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        if (const int mask = HitMask<Two>(text + i, spreadA, spreadB)) return i + __builtin_ctz(mask) / 2;
+    }
+    if (i == count) return count;
+    if (const int mask = HitMask<Two>(text + count - 8, spreadA, spreadB))
+        return count - 8 + __builtin_ctz(mask) / 2;
+    return count;
+}
+#endif
+
 template <bool Two>
 [[gnu::always_inline]] inline int32_t FindUnits(const uint16_t* text, int32_t count, uint16_t a, uint16_t b) {
+#if defined(__SSE2__)
+    if (count >= 8) return FindUnitsEightAtATime<Two>(text, count, a, b);
+#endif
     const uint64_t spreadA = LowBits * a;
     const uint64_t spreadB = LowBits * b;
     if (count >= 4) {
@@ -71,7 +106,7 @@ template <bool Two>
 }  // namespace unitscan
 
 // Index of the first unit in text[0, count) that is a or b; count when there is none. Text of two units or
-// more is tested a word at a time, the last word overlapping the one before it (whose units hold neither),
+// more is tested a step at a time, the last step overlapping the one before it (whose units hold neither),
 // and compared unit by unit only where a word holds one.
 inline int32_t FindEitherUnit(const uint16_t* text, int32_t count, uint16_t a, uint16_t b) {
     return unitscan::FindUnits<true>(text, count, a, b);

@@ -15,6 +15,7 @@
 #include "pdfengine/content/content_resources.h"
 #include "pdfengine/content/content_splice.h"
 #include "pdfengine/content/content_storage.h"
+#include "pdfengine/content/delivered_pieces.h"
 #include "pdfengine/content/graphics_state.h"
 #include "pdfengine/content/replaced_text.h"
 #include "pdfengine/limits.h"
@@ -342,12 +343,12 @@ struct ContentEditor::Impl {
     ContentStorage* storage;  // null: a flush stores and compresses for itself
 
     std::shared_ptr<const ReadContent> read;
-    std::uint64_t version = 0;         // of the content in the cache when it was read
-    size_t next = 0;                   // index of the record the next read delivers
-    std::optional<size_t> current;     // the record last delivered
-    std::vector<TPDFPiece> delivered;  // the pieces of the record last delivered
-    std::map<size_t, int> removals;    // record index -> first removed piece
-    std::string written;               // operators of the written text that goes after the content
+    std::uint64_t version = 0;       // of the content in the cache when it was read
+    size_t next = 0;                 // index of the record the next read delivers
+    std::optional<size_t> current;   // the record last delivered
+    DeliveredPieces delivered;       // the pieces of the records delivered
+    std::map<size_t, int> removals;  // record index -> first removed piece
+    std::string written;             // operators of the written text that goes after the content
     // The text object written last, kept open while the next write continues it on its baseline.
     struct OpenText {
         Matrix m{};  // where it starts
@@ -401,20 +402,8 @@ bool ContentEditor::NextRecord(TPDFStack& stack) {
         d.current.reset();
         return false;
     }
-    const InterpretedContent& content = d.Content();
-    const TextRecord& record = content.records[d.next];
-    const size_t pieceCount = static_cast<size_t>(record.stack.PieceCount);
-    d.delivered.resize(pieceCount);
-    for (size_t i = 0; i < pieceCount; ++i) {
-        const RecordPiece& piece = content.Piece(record, i);
-        TPDFPiece& out = d.delivered[i];
-        out.Advance = static_cast<float>(piece.advance);
-        out.Width = static_cast<float>(piece.width);
-        out.Length = static_cast<int32_t>(piece.textLength);
-        out.Text = reinterpret_cast<const uint16_t*>(content.texts.data() + piece.textStart);
-    }
-    stack = record.stack;
-    stack.Pieces = pieceCount == 0 ? nullptr : d.delivered.data();
+    stack = d.Content().records[d.next].stack;
+    stack.Pieces = d.delivered.Of(d.read, d.next);
     stack.CutAtPiece = 0;
     d.current = d.next++;
     return true;

@@ -2,6 +2,9 @@
 // against values worked out by hand. The stub font gives every glyph a width of 0.5 and the space 0.25.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+
 #include "content_test_support.h"
 #include "pdfengine/content/content_operators.h"
 
@@ -74,6 +77,41 @@ TEST_P(RecordsTest, DeliversEveryTextOperatorWithItsState) {
             EXPECT_NEAR(r.pieces[k].Advance, e.pieces[k].advance, 1e-5) << what << " piece " << k;
             EXPECT_NEAR(r.pieces[k].Width, e.pieces[k].width, 1e-5) << what << " piece " << k;
             EXPECT_EQ(Utf8(r.texts[k]), e.pieces[k].text) << what << " piece " << k;
+        }
+    }
+}
+
+// A content read again in the same editor (the replacement reads what the search read), also after a read
+// that stopped at its first record, delivers what a fresh editor delivers, piece for piece.
+TEST_P(RecordsTest, ReadingAgainDeliversTheSameRecords) {
+    const RecordCase& c = GetParam();
+    TestPdf doc;
+    doc.AddObject("f1", "<< /Type /Font /Subtype /Type1 /BaseFont /Stub >>");
+    QPDFObjectHandle page = doc.AddPage(c.content, kFontResources);
+    TestFontProvider fonts(false);
+    pdfengine::EmbeddedFonts embedded(doc.pdf());
+    ContentEditor fresh(doc.pdf(), page, true, fonts, embedded);
+    const std::vector<ReadRecord> expected = ReadAll(fresh);
+    ContentEditor editor(doc.pdf(), page, true, fonts, embedded);
+    TPDFStack first{};
+    ASSERT_TRUE(editor.InitStack(first));
+    ASSERT_EQ(editor.NextRecord(first), !expected.empty());
+    for (int pass = 1; pass <= 2; ++pass) {
+        const std::vector<ReadRecord> records = ReadAll(editor);
+        ASSERT_EQ(records.size(), expected.size()) << c.name << ", read " << pass;
+        for (size_t i = 0; i < records.size(); ++i) {
+            const std::string what =
+                std::string(c.name) + ", read " + std::to_string(pass) + ", record " + std::to_string(i);
+            EXPECT_EQ(0, std::memcmp(&records[i].stack, &expected[i].stack, offsetof(TPDFStack, Pieces)))
+                << what;
+            EXPECT_EQ(records[i].stack.PieceCount, expected[i].stack.PieceCount) << what;
+            ASSERT_EQ(records[i].pieces.size(), expected[i].pieces.size()) << what;
+            for (size_t k = 0; k < records[i].pieces.size(); ++k) {
+                EXPECT_EQ(records[i].pieces[k].Advance, expected[i].pieces[k].Advance)
+                    << what << " piece " << k;
+                EXPECT_EQ(records[i].pieces[k].Width, expected[i].pieces[k].Width) << what << " piece " << k;
+                EXPECT_EQ(records[i].texts[k], expected[i].texts[k]) << what << " piece " << k;
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 // FindEitherUnit and FindUnit against a plain one-unit-at-a-time search, over every length and position
-// that the four-unit steps, the last overlapping word and the short texts' two-unit halves can meet.
+// that the eight- and four-unit steps, the last overlapping step and the short texts' two-unit halves can
+// meet.
 #include "textedit/unit_scan.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ TEST(UnitScanTest, FindsTheFirstOfEitherUnitAtEveryPosition) {
         {"zero unit", 0x0000, 0x0000, 0x0001},
     };
     for (const Case& c : cases) {
-        for (int32_t length = 0; length <= 13; ++length) {
+        for (int32_t length = 0; length <= 26; ++length) {
             const std::vector<uint16_t> plain(static_cast<size_t>(length), c.filler);
             EXPECT_EQ(Find(plain, c.a, c.b), length) << c.what << ", length " << length;
             for (int32_t at = 0; at < length; ++at) {
