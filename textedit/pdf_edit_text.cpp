@@ -19,15 +19,15 @@ bool IsSpaceCharacter(char16_t ch) {
 }
 
 // Outside a match, with a search text that does not begin with a space: passes over the pieces from k on up
-// to the first unit that can begin a match (first or firstAlso). Returns that unit's piece and sets unit to
-// its index, or returns count when the pieces hold none.
+// to the first unit that can begin a match (one that finder finds). Returns that unit's piece and sets unit
+// to its index, or returns count when the pieces hold none.
 //
 // Pieces whose characters follow one another in memory (the library keeps a record's characters in one
 // block, piece after piece) are searched as one text, so that the many short pieces of a kerned line cost
 // one scan instead of one each.
 template <bool TwoFirstUnits>
-int32_t SkipToFirstUnit(const TPDFPiece* pieces, int32_t k, int32_t count, char16_t first, char16_t firstAlso,
-                        int32_t& unit) {
+int32_t SkipToFirstUnit(const TPDFPiece* pieces, int32_t k, int32_t count,
+                        const unitscan::UnitFinder<TwoFirstUnits>& finder, int32_t& unit) {
     while (k < count) {
         if (pieces[k].Length <= 0) {
             ++k;
@@ -45,8 +45,7 @@ int32_t SkipToFirstUnit(const TPDFPiece* pieces, int32_t k, int32_t count, char1
             end = k + 1;
         }
         const auto length = static_cast<int32_t>(textEnd - text);
-        int32_t at =
-            TwoFirstUnits ? FindEitherUnit(text, length, first, firstAlso) : FindUnit(text, length, first);
+        int32_t at = finder.Find(text, length);
         if (at < length) {
             // The piece that holds it: the first of the joined ones whose characters reach past it.
             while (at >= pieces[k].Length) at -= pieces[k++].Length;
@@ -86,6 +85,12 @@ int32_t CPDFEditText::FindPattern(const std::u16string& searchString) {
     }
     std::copy(searchString.begin(), searchString.end(), SearchText.get());
     SearchText[length] = 0;
+    // The characters that can begin a match: most of the text is passed over looking for one of them.
+    const char16_t first = SearchText[0];
+    const char16_t firstAlso = first == Space ? NoBreakSpace : first == HyphenMinus ? SoftHyphen : first;
+    FirstUnits = {first, firstAlso};
+    FirstUnit = {first, first};
+    TwoFirstUnits = first != firstAlso;
 
     ActiveFont = 0;
     Matches.Clear();
@@ -233,11 +238,8 @@ void CPDFEditText::ScanContent() {
 
 void CPDFEditText::MatchPieces() {
     const float halfSpace = -Stack.SpaceWidth / 2.0f;
-    // The characters that can begin a match: most of the text is passed over looking for one of them.
-    const char16_t first = SearchText[0];
-    const char16_t firstAlso = first == Space ? NoBreakSpace : first == HyphenMinus ? SoftHyphen : first;
     // Outside a match, a gap matters only to a search text that begins with a space.
-    const bool gapCanBegin = first == Space;
+    const bool gapCanBegin = SearchText[0] == Space;
     bool afterSpace = AfterSpace;
     const TPDFPiece* pieces = Stack.Pieces;
     const int32_t pieceCount = Stack.PieceCount;
@@ -247,8 +249,8 @@ void CPDFEditText::MatchPieces() {
             // Nothing passed over here is matched; what it leaves in afterSpace is set again by the unit
             // that begins the match, so it is worked out only when no such unit follows.
             const int32_t skipFrom = k;
-            k = first != firstAlso ? SkipToFirstUnit<true>(pieces, k, pieceCount, first, firstAlso, from)
-                                   : SkipToFirstUnit<false>(pieces, k, pieceCount, first, firstAlso, from);
+            k = TwoFirstUnits ? SkipToFirstUnit(pieces, k, pieceCount, FirstUnits, from)
+                              : SkipToFirstUnit(pieces, k, pieceCount, FirstUnit, from);
             if (k == pieceCount) {
                 afterSpace = AfterSpaceBehind(pieces, skipFrom, pieceCount, halfSpace, afterSpace);
                 break;
@@ -257,13 +259,13 @@ void CPDFEditText::MatchPieces() {
             TakeGapSpace(k);
             afterSpace = true;
         }
-        MatchUnits(k, from, first, firstAlso, afterSpace);
+        MatchUnits(k, from, afterSpace);
     }
     AfterSpace = afterSpace;
 }
 
 // Matches the characters of piece k from `from` on against the search text.
-void CPDFEditText::MatchUnits(int32_t k, int32_t from, char16_t first, char16_t firstAlso, bool& afterSpace) {
+void CPDFEditText::MatchUnits(int32_t k, int32_t from, bool& afterSpace) {
     const TPDFPiece& piece = Stack.Pieces[k];
     const uint16_t* text = piece.Text;
     const int32_t length = piece.Length;
@@ -272,12 +274,12 @@ void CPDFEditText::MatchUnits(int32_t k, int32_t from, char16_t first, char16_t 
         if (SearchPos == 0) {
             // Outside a match each character that cannot begin one restarts the search, which leaves it as
             // it is: only the last such character counts, for AfterSpace.
-            i += FindEitherUnit(text + i, length - i, first, firstAlso);
+            i += FirstUnits.Find(text + i, length - i);
             if (i == length) {
                 afterSpace = IsSpaceCharacter(text[length - 1]);
                 return;
             }
-            // text[i] is first or firstAlso, which match the search text's first character.
+            // text[i] is one of FirstUnits, which match the search text's first character.
             afterSpace = IsSpaceCharacter(text[i]);
             Take(k, i);
             ++i;

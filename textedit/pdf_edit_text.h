@@ -20,6 +20,7 @@
 #include "textedit/line_fit.h"
 #include "textedit/record_lists.h"
 #include "textedit/template_walk.h"
+#include "textedit/unit_scan.h"
 #include "textedit/value_styles.h"
 
 class CPDFEditText {
@@ -66,7 +67,7 @@ class CPDFEditText {
     // Search (pdf_edit_text.cpp).
     void ScanContent();
     void MatchPieces();
-    void MatchUnits(int32_t k, int32_t from, char16_t first, char16_t firstAlso, bool& afterSpace);
+    void MatchUnits(int32_t k, int32_t from, bool& afterSpace);
     void ScanTemplates();
     void NoteUnreadContent();
     void Restart();
@@ -174,6 +175,11 @@ class CPDFEditText {
     int32_t SearchPos = 0;                   // index of the next search character in SearchText
     std::unique_ptr<char16_t[]> SearchText;  // zero-terminated copy of the search string
     int32_t SearchCap = 0;                   // capacity of SearchText, the terminator not counted
+    // The units that can begin a match: the search text's first one and the one that stands for it (a
+    // no-break space for a space, a soft hyphen for a hyphen-minus), or the first alone where none does.
+    unitscan::UnitFinder<true> FirstUnits{0, 0};
+    unitscan::UnitFinder<false> FirstUnit{0, 0};
+    bool TwoFirstUnits = false;
     TPDFStack Stack{};
     int32_t MatchChar = 0;
     CIntList Templates;

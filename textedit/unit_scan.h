@@ -61,47 +61,70 @@ int HitMask(const uint16_t* text, __m128i a, __m128i b) {
     if constexpr (Two) hits = _mm_or_si128(hits, _mm_cmpeq_epi16(units, b));
     return _mm_movemask_epi8(hits);
 }
-
-// Eight units at a step, the last step overlapping the one before it (whose units hold neither).
-template <bool Two>
-int32_t FindUnitsEightAtATime(const uint16_t* text, int32_t count, uint16_t a, uint16_t b) {
-    const __m128i spreadA = _mm_set1_epi16(static_cast<short>(a));
-    const __m128i spreadB = _mm_set1_epi16(static_cast<short>(b));
-    int32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        if (const int mask = HitMask<Two>(text + i, spreadA, spreadB)) return i + __builtin_ctz(mask) / 2;
-    }
-    if (i == count) return count;
-    if (const int mask = HitMask<Two>(text + count - 8, spreadA, spreadB))
-        return count - 8 + __builtin_ctz(mask) / 2;
-    return count;
-}
 #endif
 
+// Finds a or b (with Two false only a) in texts, the units spread into words once for all the texts a caller
+// passes over.
 template <bool Two>
-[[gnu::always_inline]] inline int32_t FindUnits(const uint16_t* text, int32_t count, uint16_t a, uint16_t b) {
+class UnitFinder {
+  public:
+    UnitFinder(uint16_t a, uint16_t b)
+        : a_(a),
+          b_(Two ? b : a),
+          spreadA_(LowBits * a_),
+          spreadB_(LowBits * b_)
 #if defined(__SSE2__)
-    if (count >= 8) return FindUnitsEightAtATime<Two>(text, count, a, b);
+          ,
+          vectorA_(_mm_set1_epi16(static_cast<short>(a_))),
+          vectorB_(_mm_set1_epi16(static_cast<short>(b_)))
 #endif
-    const uint64_t spreadA = LowBits * a;
-    const uint64_t spreadB = LowBits * b;
-    if (count >= 4) {
-        int32_t i = 0;
-        for (; i + 4 < count; i += 4) {
-            if (HoldsEither<Two>(LoadFourUnits(text + i), spreadA, spreadB))
-                return FindOneByOne(text, i, i + 4, a, b);
+    {
+    }
+
+    [[gnu::always_inline]] int32_t Find(const uint16_t* text, int32_t count) const {
+#if defined(__SSE2__)
+        if (count >= 8) return FindEightAtATime(text, count);
+#endif
+        if (count >= 4) {
+            int32_t i = 0;
+            for (; i + 4 < count; i += 4) {
+                if (HoldsEither<Two>(LoadFourUnits(text + i), spreadA_, spreadB_))
+                    return FindOneByOne(text, i, i + 4, a_, b_);
+            }
+            if (HoldsEither<Two>(LoadFourUnits(text + count - 4), spreadA_, spreadB_))
+                return FindOneByOne(text, i, count, a_, b_);
+            return count;
         }
-        if (HoldsEither<Two>(LoadFourUnits(text + count - 4), spreadA, spreadB))
-            return FindOneByOne(text, i, count, a, b);
+        if (count >= 2) {
+            // Two or three units: the first two and the last two.
+            const uint64_t word = LoadTwoUnits(text) | LoadTwoUnits(text + count - 2) << 32;
+            return HoldsEither<Two>(word, spreadA_, spreadB_) ? FindOneByOne(text, 0, count, a_, b_) : count;
+        }
+        return FindOneByOne(text, 0, count, a_, b_);
+    }
+
+  private:
+#if defined(__SSE2__)
+    // Eight units at a step, the last step overlapping the one before it (whose units hold neither).
+    int32_t FindEightAtATime(const uint16_t* text, int32_t count) const {
+        int32_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            if (const int mask = HitMask<Two>(text + i, vectorA_, vectorB_))
+                return i + __builtin_ctz(mask) / 2;
+        }
+        if (i == count) return count;
+        if (const int mask = HitMask<Two>(text + count - 8, vectorA_, vectorB_))
+            return count - 8 + __builtin_ctz(mask) / 2;
         return count;
     }
-    if (count >= 2) {
-        // Two or three units: the first two and the last two.
-        const uint64_t word = LoadTwoUnits(text) | LoadTwoUnits(text + count - 2) << 32;
-        return HoldsEither<Two>(word, spreadA, spreadB) ? FindOneByOne(text, 0, count, a, b) : count;
-    }
-    return FindOneByOne(text, 0, count, a, b);
-}
+#endif
+
+    uint16_t a_, b_;
+    uint64_t spreadA_, spreadB_;
+#if defined(__SSE2__)
+    __m128i vectorA_, vectorB_;
+#endif
+};
 
 }  // namespace unitscan
 
@@ -109,10 +132,10 @@ template <bool Two>
 // more is tested a step at a time, the last step overlapping the one before it (whose units hold neither),
 // and compared unit by unit only where a word holds one.
 inline int32_t FindEitherUnit(const uint16_t* text, int32_t count, uint16_t a, uint16_t b) {
-    return unitscan::FindUnits<true>(text, count, a, b);
+    return unitscan::UnitFinder<true>(a, b).Find(text, count);
 }
 
 // The same for one unit.
 inline int32_t FindUnit(const uint16_t* text, int32_t count, uint16_t a) {
-    return unitscan::FindUnits<false>(text, count, a, a);
+    return unitscan::UnitFinder<false>(a, a).Find(text, count);
 }
