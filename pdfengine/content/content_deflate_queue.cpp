@@ -1,8 +1,5 @@
 #include "pdfengine/content/content_deflate_queue.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -10,6 +7,8 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "platform/signal_free_thread.h"
 
 namespace pdfengine {
 
@@ -66,17 +65,11 @@ class Worker {
             std::lock_guard hold(lock_);
             stopping_ = false;
         }
-        // The thread takes no signal: a program that waits for its signals with signalfd (or sigwait) has
-        // them blocked in every thread, and one of ours must not take them instead.
-        sigset_t all, before;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &before);
         try {
-            thread_ = std::thread([this] { Serve(); });
+            thread_ = SignalFreeThread([this] { Serve(); });
         } catch (const std::system_error&) {
             // No thread to be had: every task stays queued until its waiter compresses it.
         }
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
 
     void RemoveUser() {

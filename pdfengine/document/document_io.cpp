@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
@@ -12,12 +13,14 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "pdfengine/document/open_budget.h"
 #include "pdfengine/document/source_file.h"
 #include "pdfengine/limits.h"
 #include "platform/atomic_file.h"
+#include "platform/signal_free_thread.h"
 
 namespace pdfengine {
 
@@ -54,9 +57,38 @@ std::unique_ptr<LoadedDocument> LoadedDocument::OpenFile(const std::string& path
                                                          const std::string& expectedMd5) {
     std::unique_ptr<LoadedDocument> doc(new LoadedDocument());
     doc->source_ = std::make_unique<SourceFile>(path);
-    if (!expectedMd5.empty() && doc->source_->Md5Hex() != expectedMd5)
-        throw DigestMismatch(path + ": is not the PDF expected (its digest differs)");
-    doc->Open(doc->source_->Input(), doc->source_->Size(), path, password);
+    if (expectedMd5.empty()) {
+        doc->Open(doc->source_->Input(), doc->source_->Size(), path, password);
+        return doc;
+    }
+    // The file is hashed beside the parse (each reads it at positions of its own), so that the open takes
+    // the longer of the two rather than both. The digest decides first: a file that differs fails as such
+    // whatever else is wrong with it, and what was parsed of it goes with doc.
+    const SourceFile& source = *doc->source_;
+    std::string digest;
+    std::exception_ptr hashing;
+    std::thread hasher;
+    try {
+        hasher = SignalFreeThread([&] {
+            try {
+                digest = source.Md5Hex();
+            } catch (...) {
+                hashing = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        digest = source.Md5Hex();  // no thread to be had: hashed first
+    }
+    std::exception_ptr opening;
+    try {
+        doc->Open(doc->source_->Input(), doc->source_->Size(), path, password);
+    } catch (...) {
+        opening = std::current_exception();
+    }
+    if (hasher.joinable()) hasher.join();
+    if (hashing) std::rethrow_exception(hashing);
+    if (digest != expectedMd5) throw DigestMismatch(path + ": is not the PDF expected (its digest differs)");
+    if (opening) std::rethrow_exception(opening);
     return doc;
 }
 

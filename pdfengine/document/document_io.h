@@ -32,9 +32,10 @@ class LoadedDocument {
     // Opens the file at path (damaged files repaired by qpdf, encrypted files accepted when they open with
     // password, which may be empty). The file stays open while the document lives and is read as needed,
     // not copied into memory (see SourceFile). With an expectedMd5 that is not empty, the file's MD5 digest
-    // as 32 lower-case hexadecimal digits must be exactly expectedMd5: else DigestMismatch is thrown before
-    // anything of it is parsed. Throws std::runtime_error when the file cannot be read, is larger than
-    // kMaxDocumentBytes, is no PDF (or has no page tree), or needs another password.
+    // as 32 lower-case hexadecimal digits must be exactly expectedMd5: else DigestMismatch is thrown (the
+    // file is hashed while it is parsed; nothing parsed from a file that differs is kept). Throws
+    // std::runtime_error when the file cannot be read, is larger than kMaxDocumentBytes, is no PDF (or has no
+    // page tree), or needs another password.
     static std::unique_ptr<LoadedDocument> OpenFile(const std::string& path, const std::string& password,
                                                     const std::string& expectedMd5 = "");
 
