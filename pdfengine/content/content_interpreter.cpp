@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <set>
@@ -12,6 +14,7 @@
 
 #include "pdfengine/content/colour_spaces.h"
 #include "pdfengine/content/content_editor.h"
+#include "pdfengine/content/content_lexer.h"
 #include "pdfengine/content/content_operators.h"
 #include "pdfengine/content/content_resources.h"
 #include "pdfengine/content/graphics_state.h"
@@ -149,6 +152,36 @@ std::optional<Op> OperatorCode(std::string_view name) {
 
 using Kind = ContentOperand::Kind;
 
+// A list of a trivial type whose room only grows: written through pointers, room made ahead of a write.
+template <typename T>
+class GrowingList {
+  public:
+    void Clear() { size_ = 0; }
+    size_t Size() const { return size_; }
+    const T* Data() const { return data_.get(); }
+    // Where the list ends, with room for n more after it.
+    T* Room(size_t n) {
+        if (capacity_ - size_ < n) [[unlikely]]
+            Grow(n);
+        return data_.get() + size_;
+    }
+    // The list ends at end (within the room made).
+    void SetEnd(const T* end) { size_ = static_cast<size_t>(end - data_.get()); }
+
+  private:
+    [[gnu::noinline]] void Grow(size_t n) {
+        const size_t capacity = std::max({2 * capacity_, size_ + n, size_t{64}});
+        std::unique_ptr<T[]> grown = std::make_unique_for_overwrite<T[]>(capacity);
+        if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_ * sizeof(T));
+        data_ = std::move(grown);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<T[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
 class Interpreter final : public ContentOperatorSink {
   public:
     // offset: where the bytes read start in the content the records refer to.
@@ -195,6 +228,42 @@ class Interpreter final : public ContentOperatorSink {
         } catch (const std::exception&) {
             // A damaged resource behind an operator: the operator has no effect, the content goes on.
         }
+    }
+
+    // A TJ array read as the lexer reads it, straight into pieces_ and units_, while it holds only strings
+    // and numbers (the bulk of real contents' arrays: [(Wo)80(rd)] TJ); Show then takes the pieces when
+    // the array turns out to be a TJ's. Any other element leaves the array to the reader. With the font
+    // and text state in force: no operator comes between an array and the operator it is an operand of.
+    bool ReadArrayOperand(ContentLexer& lexer) override {
+        readArrayStart_ = kNoArray;
+        if (!state_.text.font.font) return false;
+        const size_t arrayStart = lexer.TokenStart();
+        const size_t room = kMaxShownBytes - std::min(shownBytes_, kMaxShownBytes);
+        try {
+            StartPieces(*state_.text.font.font);
+            for (;;) {
+                const ContentToken token = lexer.Next();
+                if (token == ContentToken::String) [[likely]] {
+                    // A show past the bound is left to Show, which stops there.
+                    if (lexer.Value().size() > room - pieceBytes_) return false;
+                    AddString(lexer.Value());
+                } else if ((token == ContentToken::Integer || token == ContentToken::Real) &&
+                           lexer.HasNumberValue()) {
+                    AddAdjustment(lexer.NumberValue());
+                } else if (token == ContentToken::ArrayClose) {
+                    break;
+                } else {
+                    return false;
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+            return false;  // read again by the reader, and shown (or not) as such
+        }
+        EndPieces();
+        readArrayStart_ = arrayStart;
+        return true;
     }
 
     void Finish() {
@@ -451,11 +520,15 @@ class Interpreter final : public ContentOperatorSink {
     void Show(const ContentOperator& op, ShowOperator kind) {
         // Past the bounds on the text one content shows, the rest is not read: the content is then left as
         // it is (reported as not read whole) instead of taking memory and time without end.
-        const ContentOperand& shownOperand = op.operands.back();
-        std::size_t bytes = shownOperand.Bytes().size();
-        if (kind == ShowOperator::TJ) {
+        const ContentOperand& shown = op.operands.back();
+        const bool readAlready = kind == ShowOperator::TJ && shown.offset == readArrayStart_;
+        readArrayStart_ = kNoArray;
+        std::size_t bytes = shown.Bytes().size();
+        if (readAlready) {
+            bytes = pieceBytes_;
+        } else if (kind == ShowOperator::TJ) {
             bytes = 0;
-            for (const ContentOperand& item : shownOperand.Items()) bytes += item.Bytes().size();
+            for (const ContentOperand& item : shown.Items()) bytes += item.Bytes().size();
         }
         if (truncated_ || out_.records.size() >= kMaxTextRecords || shownBytes_ + bytes > kMaxShownBytes) {
             truncated_ = true;
@@ -464,6 +537,22 @@ class Interpreter final : public ContentOperatorSink {
         shownBytes_ += bytes;
         const TextState& text = state_.text;
         const DecodedFont& font = FontOrFallback();
+        if (!readAlready) {
+            StartPieces(font);
+            if (kind == ShowOperator::TJ) {
+                for (const ContentOperand& item : shown.Items()) {
+                    if (item.kind == Kind::Number) {
+                        AddAdjustment(item.number);
+                    } else if (item.kind == Kind::String) {
+                        AddString(item.Bytes());
+                    }
+                }
+            } else {
+                AddString(shown.Bytes());
+            }
+            EndPieces();
+        }
+
         TextRecord& record = out_.records.emplace_back();
         record.op = kind;
         record.start = offset_ + op.start;
@@ -479,21 +568,9 @@ class Interpreter final : public ContentOperatorSink {
         record.wordSpacing = text.wordSpacing;
         record.fontName = FontNameIndex(text.font.resourceName);
         record.firstPiece = static_cast<uint32_t>(out_.pieces.size());
-
-        // Room for the characters ahead, grown geometrically: most bytes give one code unit. The characters
-        // are written into it in place (BuildPieces keeps room for the bytes it has still to read) and what
-        // is left over is cut off after.
-        std::u16string& texts = out_.texts;
-        const size_t textsAt = texts.size();
-        if (texts.capacity() - textsAt < bytes)
-            texts.reserve(std::max(textsAt + bytes, 2 * texts.capacity()));
-        texts.resize(textsAt + bytes);
-        textsEnd_ = textsAt;
-        const ContentOperand& shown = op.operands.back();
-        const double total =
-            kind == ShowOperator::TJ ? BuildPieces(shown.Items(), font) : BuildPieces({&shown, 1}, font);
-        texts.resize(textsEnd_);
-        const size_t pieceCount = out_.pieces.size() - record.firstPiece;
+        out_.pieces.insert(out_.pieces.end(), pieces_.Data(), pieces_.Data() + pieces_.Size());
+        out_.texts.append(units_.Data(), units_.Size());
+        const double total = piecesTotal_;
 
         RecordStack& s = record.stack;
         s.CTM = state_.ctm;
@@ -505,7 +582,7 @@ class Interpreter final : public ContentOperatorSink {
         s.FillColor = state_.fill.colour.value;
         s.StrokeColorSpace = state_.stroke.colour.space;
         s.StrokeColor = state_.stroke.colour.value;
-        s.PieceCount = static_cast<int32_t>(pieceCount);
+        s.PieceCount = static_cast<int32_t>(pieces_.Size());
         s.TextWidth = static_cast<float>(total);
         s.FontHandle = text.font.font ? text.font.handle : 0;
         s.SpaceWidth = static_cast<float>(font.SpaceWidth() * text.fontSize);
@@ -578,81 +655,106 @@ class Interpreter final : public ContentOperatorSink {
         return advances;
     }
 
-    // Writes a glyph's code units at textsEnd_, for a glyph that took one byte (more for a multi-byte
-    // code) of those the room was made for: the room is kept for the bytes still to read.
-    [[gnu::noinline]] void PutUnits(std::u16string_view units) {
-        std::u16string& texts = out_.texts;
-        if (units.size() > 1) texts.resize(texts.size() + units.size() - 1);
-        std::copy(units.begin(), units.end(), texts.begin() + static_cast<std::ptrdiff_t>(textsEnd_));
-        textsEnd_ += units.size();
+    // The pieces of a show are built from its elements (strings and, in TJ, the adjustments between them)
+    // in pieces_ and units_, then appended to the content's lists: each string starts a piece whose advance
+    // is the sum of the adjustments before it; adjustments after the last string make a last, empty piece.
+    // Pieces count their characters from where the content's characters end when the show starts.
+    void StartPieces(const DecodedFont& font) {
+        pieces_.Clear();
+        units_.Clear();
+        pieceAdvance_ = 0;
+        piecesTotal_ = 0;
+        pendingAdjustment_ = false;
+        pieceBytes_ = 0;
+        textBase_ = out_.texts.size();
+        pieceFont_ = &font;
+        pieceGlyphs_ = font.ByteGlyphs();
+        pieceAdvances_ = pieceGlyphs_ ? &AdvancesFor(font, *pieceGlyphs_) : nullptr;
     }
 
-    // The pieces of the shown elements (strings and, in TJ, the adjustments between them): each string
-    // starts a piece whose advance is the sum of the adjustments before it; adjustments after the last
-    // string make a last, empty piece. Their characters go into the room Show made at textsEnd_. Returns
-    // the sum of the pieces' width - advance.
-    double BuildPieces(std::span<const ContentOperand> elements, const DecodedFont& font) {
-        const TextState& text = state_.text;
-        double advance = 0;
-        double total = 0;
-        bool pendingAdjustment = false;
-        auto addPiece = [&](double width, size_t textStart) {
-            RecordPiece& piece = out_.pieces.emplace_back();
-            piece.advance = advance;
-            piece.width = width;
-            piece.textStart = static_cast<uint32_t>(textStart);
-            piece.textLength = static_cast<uint32_t>(textsEnd_ - textStart);
-            total += width - advance;
-        };
-        const std::array<ByteGlyph, 256>* const table = font.ByteGlyphs();
-        const ByteAdvances* const advances = table ? &AdvancesFor(font, *table) : nullptr;
-        for (const ContentOperand& element : elements) {
-            if (element.kind == Kind::Number) {
-                advance += element.number / 1000.0 * text.fontSize;
-                pendingAdjustment = true;
-                continue;
-            }
-            if (element.kind != Kind::String) continue;
-            double width = 0;
-            const size_t textStart = textsEnd_;
-            if (advances) {
-                // One code unit a byte, written in place; a glyph of none or several goes through PutUnits.
-                char16_t* at = out_.texts.data() + textsEnd_;
-                for (const char byte : element.Bytes()) {
-                    const auto b = static_cast<unsigned char>(byte);
-                    width += advances->width[b];
-                    if (const uint32_t unit = advances->unit[b]; unit != kSeveralUnits) [[likely]] {
-                        *at++ = static_cast<char16_t>(unit);
-                        continue;
-                    }
-                    textsEnd_ = static_cast<size_t>(at - out_.texts.data());
-                    PutUnits((*table)[b].text);
-                    at = out_.texts.data() + textsEnd_;
-                }
-                textsEnd_ = static_cast<size_t>(at - out_.texts.data());
-            } else {
-                glyphs_.clear();
-                font.Decode(element.Bytes(), glyphs_);
-                for (const DecodedGlyph& glyph : glyphs_) {
-                    width += glyph.width * text.fontSize + text.charSpacing +
-                             (glyph.wordSpace ? text.wordSpacing : 0);
-                    PutUnitsOfCode(glyph.text);
-                }
-            }
-            addPiece(width, textStart);
-            advance = 0;
-            pendingAdjustment = false;
+    // A TJ adjustment, thousandths of the font size.
+    void AddAdjustment(double number) {
+        pieceAdvance_ += number / 1000.0 * state_.text.fontSize;
+        pendingAdjustment_ = true;
+    }
+
+    void AddString(std::string_view bytes) {
+        pieceBytes_ += bytes.size();
+        const size_t textStart = units_.Size();
+        const double width = pieceAdvances_ ? ByteTableWidth(bytes) : DecodedWidth(bytes);
+        AddPiece(width, textStart);
+        pieceAdvance_ = 0;
+        pendingAdjustment_ = false;
+    }
+
+    // A string's width in a font that decodes byte by byte, its code units written at the end of units_:
+    // one a byte until a glyph gives none or several.
+    double ByteTableWidth(std::string_view bytes) {
+        const ByteAdvances& advances = *pieceAdvances_;
+        const auto* const codes = reinterpret_cast<const unsigned char*>(bytes.data());
+        const size_t n = bytes.size();
+        char16_t* const at = units_.Room(n);
+        double width = 0;
+        size_t i = 0;
+        for (; i < n; ++i) {
+            width += advances.width[codes[i]];
+            const uint32_t unit = advances.unit[codes[i]];
+            if (unit == kSeveralUnits) [[unlikely]]
+                break;
+            at[i] = static_cast<char16_t>(unit);
         }
-        if (pendingAdjustment) addPiece(0, textsEnd_);
-        return total;
+        units_.SetEnd(at + i);
+        return i < n ? ByteTableWidthFrom(bytes, i, width) : width;
     }
 
-    // As PutUnits, for a code of any number of bytes: makes what room its units need.
-    void PutUnitsOfCode(std::u16string_view units) {
-        std::u16string& texts = out_.texts;
-        if (textsEnd_ + units.size() > texts.size()) texts.resize(textsEnd_ + units.size());
-        std::copy(units.begin(), units.end(), texts.begin() + static_cast<std::ptrdiff_t>(textsEnd_));
-        textsEnd_ += units.size();
+    // The rest of ByteTableWidth from byte i, a glyph of none or several code units, whose width is in
+    // width already.
+    [[gnu::noinline]] double ByteTableWidthFrom(std::string_view bytes, size_t i, double width) {
+        const ByteAdvances& advances = *pieceAdvances_;
+        for (;;) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            if (const uint32_t unit = advances.unit[b]; unit != kSeveralUnits) {
+                *units_.Room(1) = static_cast<char16_t>(unit);
+                units_.SetEnd(units_.Room(1) + 1);
+            } else {
+                units_.SetEnd(PutUnits((*pieceGlyphs_)[b].text));
+            }
+            if (++i == bytes.size()) return width;
+            width += advances.width[static_cast<unsigned char>(bytes[i])];
+        }
+    }
+
+    // A string's width decoded glyph by glyph, its code units written at the end of units_.
+    double DecodedWidth(std::string_view bytes) {
+        const TextState& text = state_.text;
+        glyphs_.clear();
+        pieceFont_->Decode(bytes, glyphs_);
+        double width = 0;
+        for (const DecodedGlyph& glyph : glyphs_) {
+            width +=
+                glyph.width * text.fontSize + text.charSpacing + (glyph.wordSpace ? text.wordSpacing : 0);
+            units_.SetEnd(PutUnits(glyph.text));
+        }
+        return width;
+    }
+
+    void EndPieces() {
+        if (pendingAdjustment_) AddPiece(0, units_.Size());
+    }
+
+    void AddPiece(double width, size_t textStart) {
+        RecordPiece* piece = pieces_.Room(1);
+        piece->advance = pieceAdvance_;
+        piece->width = width;
+        piece->textStart = static_cast<uint32_t>(textBase_ + textStart);
+        piece->textLength = static_cast<uint32_t>(units_.Size() - textStart);
+        pieces_.SetEnd(piece + 1);
+        piecesTotal_ += width - pieceAdvance_;
+    }
+
+    // Writes a glyph's code units at the end of units_; returns where they end.
+    char16_t* PutUnits(std::u16string_view units) {
+        return std::copy(units.begin(), units.end(), units_.Room(units.size()));
     }
 
     QPDFObjectHandle resources_;
@@ -674,7 +776,21 @@ class Interpreter final : public ContentOperatorSink {
     std::set<QPDFObjGen> seenTemplates_;
     std::vector<DecodedGlyph> glyphs_;
     ByteAdvances byteAdvances_;
-    size_t textsEnd_ = 0;  // where the characters of the show being read end in out_.texts
+    // The show being read (StartPieces).
+    GrowingList<RecordPiece> pieces_;
+    GrowingList<char16_t> units_;
+    double pieceAdvance_ = 0;  // the adjustments since the last string
+    double piecesTotal_ = 0;   // the sum of the pieces' width - advance
+    bool pendingAdjustment_ = false;
+    size_t pieceBytes_ = 0;  // the bytes of the strings
+    size_t textBase_ = 0;
+    const DecodedFont* pieceFont_ = nullptr;
+    const std::array<ByteGlyph, 256>* pieceGlyphs_ = nullptr;
+    const ByteAdvances* pieceAdvances_ = nullptr;
+    // Where the array whose pieces were read by ReadArrayOperand starts; kNoArray when pieces_ holds no
+    // array's.
+    static constexpr size_t kNoArray = SIZE_MAX;
+    size_t readArrayStart_ = kNoArray;
     uint32_t lastFontName_ = 0;
     uint32_t lastFont_ = 0;
 };
@@ -791,6 +907,7 @@ InterpretedContent InterpretContent(const std::string& data, QPDFObjectHandle re
             interpreter_.Operator(op);
             rules_.RuleFinder::Operator(op);
         }
+        bool ReadArrayOperand(ContentLexer& lexer) override { return interpreter_.ReadArrayOperand(lexer); }
 
       private:
         Interpreter& interpreter_;

@@ -48,7 +48,8 @@ class OperatorReader {
             }
             ContentOperand& operand = Slot(operands_, operandCount_);
             operand.offset = lexer_.TokenStart();
-            if (!ReadOperand(token, operand, 0)) break;
+            if (!(token == ContentToken::ArrayOpen && ReadBySink(operand)) && !ReadOperand(token, operand, 0))
+                break;
             operand.length = lexer_.TokenEnd() - operand.offset;
         }
         return summary_;
@@ -73,6 +74,17 @@ class OperatorReader {
         operand.offset = operand.length = 0;
         operand.itemCount = 0;
         return operand;
+    }
+
+    // An array operand the sink reads itself: an array without elements here.
+    bool ReadBySink(ContentOperand& operand) {
+        const size_t afterOpening = lexer_.Position();
+        if (sink_.ReadArrayOperand(lexer_)) {
+            operand.kind = Kind::Array;
+            return true;
+        }
+        lexer_.SetPosition(afterOpening);
+        return false;
     }
 
     // The last string's or name's bytes as operand's.

@@ -65,10 +65,21 @@ struct ContentOperator {
     std::size_t end;    // one past the operator's last byte
 };
 
+class ContentLexer;
+
 class ContentOperatorSink {
   public:
     virtual ~ContentOperatorSink() = default;
     virtual void Operator(const ContentOperator& op) = 0;
+    // Offered every array that starts an operand, with the lexer just after its [, before the reader reads
+    // it: a sink that shows text reads the strings and numbers of a TJ array straight from the lexer instead
+    // of from a list of elements. True when the sink read the array up to its ] (the lexer is then after
+    // it, and the array operand has no Items()); false, wherever it left the lexer, to have the reader read
+    // the array from its start as usual.
+    virtual bool ReadArrayOperand(ContentLexer& lexer) {
+        (void)lexer;
+        return false;
+    }
 };
 
 struct ParseSummary {

@@ -28,62 +28,126 @@ class RuleFinder : public ContentOperatorSink {
     std::vector<Rule> rules;
 
     void Operator(const ContentOperator& op) override {
-        const std::string_view name = op.name;
-        if (name == "q") {
-            saved_.push_back(ctm_);
-        } else if (name == "Q") {
-            if (!saved_.empty()) {
-                ctm_ = saved_.back();
-                saved_.pop_back();
+        switch (CodeOf(op.name)) {
+            case PathCode::Save:
+                saved_.push_back(ctm_);
+                break;
+            case PathCode::Restore:
+                if (!saved_.empty()) {
+                    ctm_ = saved_.back();
+                    saved_.pop_back();
+                }
+                break;
+            case PathCode::Concat: {
+                double v[6];
+                if (Numbers(op, 6, v)) ctm_ = Concat(Matrix{v[0], v[1], v[2], v[3], v[4], v[5]}, ctm_);
+                break;
             }
-        } else if (name == "cm") {
-            double v[6];
-            if (Numbers(op, 6, v)) ctm_ = Concat(Matrix{v[0], v[1], v[2], v[3], v[4], v[5]}, ctm_);
-        } else if (name == "re") {
-            Keep(Element{'r'}, op, 4);
-        } else if (name == "m" || name == "l") {
-            Element element{name[0]};
-            Keep(element, op, 2);
-        } else if (name == "c" || name == "v" || name == "y" || name == "h") {
-            path_.push_back({'x'});
-        } else if (name == "f" || name == "F" || name == "f*") {
-            if (path_.size() == 1 && path_[0].kind == 'r' && path_[0].valid) {
-                const Element& r = path_[0];
-                Rule rule;
-                rule.ctm = ctm_;
-                rule.rectangle = true;
-                rule.ux0 = r.v[0];
-                rule.ux1 = r.v[0] + r.v[2];
-                rule.uy0 = std::min(r.v[1], r.v[1] + r.v[3]);
-                rule.uy1 = std::max(r.v[1], r.v[1] + r.v[3]);
-                rule.firstOffset = r.offsets[0];
-                rule.firstLength = r.lengths[0];
-                rule.secondOffset = r.offsets[2];
-                rule.secondLength = r.lengths[2];
-                if (r.v[2] > 0) rules.push_back(rule);
-            }
-            path_.clear();
-        } else if (name == "S") {
-            if (path_.size() == 2 && path_[0].kind == 'm' && path_[1].kind == 'l' && path_[0].valid &&
-                path_[1].valid && path_[0].v[1] == path_[1].v[1]) {
-                Rule rule;
-                rule.ctm = ctm_;
-                rule.ux0 = path_[0].v[0];
-                rule.ux1 = path_[1].v[0];
-                rule.uy0 = rule.uy1 = path_[0].v[1];
-                rule.firstOffset = path_[0].offsets[0];
-                rule.firstLength = path_[0].lengths[0];
-                rule.secondOffset = path_[1].offsets[0];
-                rule.secondLength = path_[1].lengths[0];
-                rules.push_back(rule);
-            }
-            path_.clear();
-        } else if (name == "s" || name == "b" || name == "B" || name == "b*" || name == "B*" || name == "n") {
-            path_.clear();
+            case PathCode::Rectangle:
+                Keep(Element{'r'}, op, 4);
+                break;
+            case PathCode::MoveTo:
+            case PathCode::LineTo:
+                Keep(Element{op.name[0]}, op, 2);
+                break;
+            case PathCode::OtherSegment:
+                path_.push_back({'x'});
+                break;
+            case PathCode::Fill:
+                if (path_.size() == 1 && path_[0].kind == 'r' && path_[0].valid) {
+                    const Element& r = path_[0];
+                    Rule rule;
+                    rule.ctm = ctm_;
+                    rule.rectangle = true;
+                    rule.ux0 = r.v[0];
+                    rule.ux1 = r.v[0] + r.v[2];
+                    rule.uy0 = std::min(r.v[1], r.v[1] + r.v[3]);
+                    rule.uy1 = std::max(r.v[1], r.v[1] + r.v[3]);
+                    rule.firstOffset = r.offsets[0];
+                    rule.firstLength = r.lengths[0];
+                    rule.secondOffset = r.offsets[2];
+                    rule.secondLength = r.lengths[2];
+                    if (r.v[2] > 0) rules.push_back(rule);
+                }
+                path_.clear();
+                break;
+            case PathCode::Stroke:
+                if (path_.size() == 2 && path_[0].kind == 'm' && path_[1].kind == 'l' && path_[0].valid &&
+                    path_[1].valid && path_[0].v[1] == path_[1].v[1]) {
+                    Rule rule;
+                    rule.ctm = ctm_;
+                    rule.ux0 = path_[0].v[0];
+                    rule.ux1 = path_[1].v[0];
+                    rule.uy0 = rule.uy1 = path_[0].v[1];
+                    rule.firstOffset = path_[0].offsets[0];
+                    rule.firstLength = path_[0].lengths[0];
+                    rule.secondOffset = path_[1].offsets[0];
+                    rule.secondLength = path_[1].lengths[0];
+                    rules.push_back(rule);
+                }
+                path_.clear();
+                break;
+            case PathCode::OtherPaint:
+                path_.clear();
+                break;
+            case PathCode::None:
+                break;
         }
     }
 
   private:
+    // What an operator does to the rules, told from its letters (it runs for every operator).
+    enum class PathCode {
+        None,
+        Save,
+        Restore,
+        Concat,
+        Rectangle,
+        MoveTo,
+        LineTo,
+        OtherSegment,
+        Fill,
+        Stroke,
+        OtherPaint
+    };
+    static PathCode CodeOf(std::string_view name) {
+        if (name.size() == 1) {
+            switch (name[0]) {
+                case 'q':
+                    return PathCode::Save;
+                case 'Q':
+                    return PathCode::Restore;
+                case 'm':
+                    return PathCode::MoveTo;
+                case 'l':
+                    return PathCode::LineTo;
+                case 'c':
+                case 'v':
+                case 'y':
+                case 'h':
+                    return PathCode::OtherSegment;
+                case 'f':
+                case 'F':
+                    return PathCode::Fill;
+                case 'S':
+                    return PathCode::Stroke;
+                case 's':
+                case 'b':
+                case 'B':
+                case 'n':
+                    return PathCode::OtherPaint;
+                default:
+                    return PathCode::None;
+            }
+        }
+        if (name.size() != 2) return PathCode::None;
+        if (name == "cm") return PathCode::Concat;
+        if (name == "re") return PathCode::Rectangle;
+        if (name == "f*") return PathCode::Fill;
+        if (name == "b*" || name == "B*") return PathCode::OtherPaint;
+        return PathCode::None;
+    }
+
     struct Element {
         char kind;
         double v[4] = {0, 0, 0, 0};

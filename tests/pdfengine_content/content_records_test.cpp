@@ -131,6 +131,19 @@ INSTANTIATE_TEST_SUITE_P(
                      10 + 10 + 2 - 1,
                      {{0, 10, "AB"}, {-5, 5, "C"}, {3, 5, "D"}, {1, 0, ""}}},
                     {"E", {1, 0, 0, 1, 121, 700}, I, 10, 5, {{0, 5, "E"}}}}},
+        // TJ arrays with more than strings and numbers: names and nested arrays add nothing, hexadecimal
+        // strings, escapes and comments read as anywhere else.
+        RecordCase{"TJ arrays of other elements",
+                   "BT /F1 10 Tf [(AB) /N -500 % kern\n (C)] TJ [(D) [(x)] 100 (E)] TJ "
+                   "[(F) 1000 <47> (H\\051)] TJ ET",
+                   {{"ABC", I, I, 10, 20, {{0, 10, "AB"}, {-5, 5, "C"}}},
+                    {"DE", {1, 0, 0, 1, 20, 0}, I, 10, 9, {{0, 5, "D"}, {1, 5, "E"}}},
+                    {"FGH)", {1, 0, 0, 1, 29, 0}, I, 10, 10, {{0, 5, "F"}, {10, 5, "G"}, {0, 10, "H)"}}}}},
+        // Only an array that is a TJ's last operand is shown: arrays of other operators, or before
+        // another operand, leave nothing behind.
+        RecordCase{"arrays no TJ shows",
+                   "BT /F1 10 Tf [(A)] 5 TJ [3 2] 0 d [(B)] [(C)] TJ [(D)] (E) Tj [(F)] ET",
+                   {{"C", I, I, 10, 5, {{0, 5, "C"}}}, {"E", {1, 0, 0, 1, 5, 0}, I, 10, 5, {{0, 5, "E"}}}}},
         // ' and " move to the next line first; " sets Tw and Tc for its own string and after.
         RecordCase{"quote operators",
                    "BT /F1 10 Tf 12 TL 100 700 Td (A) Tj (B) ' 2 1 (C D) \" (E) ' ET",
