@@ -156,30 +156,33 @@ using Kind = ContentOperand::Kind;
 template <typename T>
 class GrowingList {
   public:
-    void Clear() { size_ = 0; }
-    size_t Size() const { return size_; }
+    void Clear() { end_ = data_.get(); }
+    size_t Size() const { return static_cast<size_t>(end_ - data_.get()); }
     const T* Data() const { return data_.get(); }
     // Where the list ends, with room for n more after it.
     T* Room(size_t n) {
-        if (capacity_ - size_ < n) [[unlikely]]
+        if (static_cast<size_t>(limit_ - end_) < n) [[unlikely]]
             Grow(n);
-        return data_.get() + size_;
+        return end_;
     }
     // The list ends at end (within the room made).
-    void SetEnd(const T* end) { size_ = static_cast<size_t>(end - data_.get()); }
+    void SetEnd(T* end) { end_ = end; }
 
   private:
     [[gnu::noinline]] void Grow(size_t n) {
-        const size_t capacity = std::max({2 * capacity_, size_ + n, size_t{64}});
+        const size_t size = Size();
+        const size_t capacity =
+            std::max({2 * static_cast<size_t>(limit_ - data_.get()), size + n, size_t{64}});
         std::unique_ptr<T[]> grown = std::make_unique_for_overwrite<T[]>(capacity);
-        if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_ * sizeof(T));
+        if (size > 0) std::memcpy(grown.get(), data_.get(), size * sizeof(T));
         data_ = std::move(grown);
-        capacity_ = capacity;
+        end_ = data_.get() + size;
+        limit_ = data_.get() + capacity;
     }
 
     std::unique_ptr<T[]> data_;
-    size_t size_ = 0;
-    size_t capacity_ = 0;
+    T* end_ = nullptr;
+    T* limit_ = nullptr;
 };
 
 class Interpreter final : public ContentOperatorSink {
@@ -238,18 +241,18 @@ class Interpreter final : public ContentOperatorSink {
         readArrayStart_ = kNoArray;
         if (!state_.text.font.font) return false;
         const size_t arrayStart = lexer.TokenStart();
-        const size_t room = kMaxShownBytes - std::min(shownBytes_, kMaxShownBytes);
+        // A show past the bound on the shown bytes is left to Show, which stops there.
+        PieceBuilder pieces(*this, *state_.text.font.font,
+                            kMaxShownBytes - std::min(shownBytes_, kMaxShownBytes));
         try {
-            StartPieces(*state_.text.font.font);
-            for (;;) {
+            // Plain elements in one loop; escapes, hexadecimal strings and comments through Next.
+            while (!lexer.ReadPlainArray(pieces)) {
                 const ContentToken token = lexer.Next();
-                if (token == ContentToken::String) [[likely]] {
-                    // A show past the bound is left to Show, which stops there.
-                    if (lexer.Value().size() > room - pieceBytes_) return false;
-                    AddString(lexer.Value());
+                if (token == ContentToken::String) {
+                    if (!pieces.String(lexer.Value())) return false;
                 } else if ((token == ContentToken::Integer || token == ContentToken::Real) &&
                            lexer.HasNumberValue()) {
-                    AddAdjustment(lexer.NumberValue());
+                    pieces.Number(lexer.NumberValue());
                 } else if (token == ContentToken::ArrayClose) {
                     break;
                 } else {
@@ -261,7 +264,7 @@ class Interpreter final : public ContentOperatorSink {
         } catch (const std::exception&) {
             return false;  // read again by the reader, and shown (or not) as such
         }
-        EndPieces();
+        pieces.Finish();
         readArrayStart_ = arrayStart;
         return true;
     }
@@ -538,19 +541,19 @@ class Interpreter final : public ContentOperatorSink {
         const TextState& text = state_.text;
         const DecodedFont& font = FontOrFallback();
         if (!readAlready) {
-            StartPieces(font);
+            PieceBuilder pieces(*this, font, SIZE_MAX);
             if (kind == ShowOperator::TJ) {
                 for (const ContentOperand& item : shown.Items()) {
                     if (item.kind == Kind::Number) {
-                        AddAdjustment(item.number);
+                        pieces.Number(item.number);
                     } else if (item.kind == Kind::String) {
-                        AddString(item.Bytes());
+                        pieces.String(item.Bytes());
                     }
                 }
             } else {
-                AddString(shown.Bytes());
+                pieces.String(shown.Bytes());
             }
-            EndPieces();
+            pieces.Finish();
         }
 
         TextRecord& record = out_.records.emplace_back();
@@ -655,106 +658,131 @@ class Interpreter final : public ContentOperatorSink {
         return advances;
     }
 
-    // The pieces of a show are built from its elements (strings and, in TJ, the adjustments between them)
-    // in pieces_ and units_, then appended to the content's lists: each string starts a piece whose advance
-    // is the sum of the adjustments before it; adjustments after the last string make a last, empty piece.
-    // Pieces count their characters from where the content's characters end when the show starts.
-    void StartPieces(const DecodedFont& font) {
-        pieces_.Clear();
-        units_.Clear();
-        pieceAdvance_ = 0;
-        piecesTotal_ = 0;
-        pendingAdjustment_ = false;
-        pieceBytes_ = 0;
-        textBase_ = out_.texts.size();
-        pieceFont_ = &font;
-        pieceGlyphs_ = font.ByteGlyphs();
-        pieceAdvances_ = pieceGlyphs_ ? &AdvancesFor(font, *pieceGlyphs_) : nullptr;
-    }
-
-    // A TJ adjustment, thousandths of the font size.
-    void AddAdjustment(double number) {
-        pieceAdvance_ += number / 1000.0 * state_.text.fontSize;
-        pendingAdjustment_ = true;
-    }
-
-    void AddString(std::string_view bytes) {
-        pieceBytes_ += bytes.size();
-        const size_t textStart = units_.Size();
-        const double width = pieceAdvances_ ? ByteTableWidth(bytes) : DecodedWidth(bytes);
-        AddPiece(width, textStart);
-        pieceAdvance_ = 0;
-        pendingAdjustment_ = false;
-    }
-
-    // A string's width in a font that decodes byte by byte, its code units written at the end of units_:
-    // one a byte until a glyph gives none or several.
-    double ByteTableWidth(std::string_view bytes) {
-        const ByteAdvances& advances = *pieceAdvances_;
-        const auto* const codes = reinterpret_cast<const unsigned char*>(bytes.data());
-        const size_t n = bytes.size();
-        char16_t* const at = units_.Room(n);
-        double width = 0;
-        size_t i = 0;
-        for (; i < n; ++i) {
-            width += advances.width[codes[i]];
-            const uint32_t unit = advances.unit[codes[i]];
-            if (unit == kSeveralUnits) [[unlikely]]
-                break;
-            at[i] = static_cast<char16_t>(unit);
+    // The pieces of a show, built from its elements (strings and, in TJ, the adjustments between them) in
+    // pieces_ and units_, which Show then appends to the content's lists: each string starts a piece whose
+    // advance is the sum of the adjustments before it; adjustments after the last string make a last,
+    // empty piece. Pieces count their characters from where the content's characters end when the show
+    // starts. What it sums is kept in the builder (in registers, where the compiler can) while it reads.
+    class PieceBuilder {
+      public:
+        // room: the bytes of strings it takes at most (String refuses a string past them).
+        PieceBuilder(Interpreter& interpreter, const DecodedFont& font, size_t room)
+            : in_(interpreter),
+              font_(font),
+              glyphs_(font.ByteGlyphs()),
+              advances_(glyphs_ ? &interpreter.AdvancesFor(font, *glyphs_) : nullptr),
+              fontSize_(interpreter.state_.text.fontSize),
+              room_(room),
+              textBase_(interpreter.out_.texts.size()) {
+            in_.pieces_.Clear();
+            in_.units_.Clear();
         }
-        units_.SetEnd(at + i);
-        return i < n ? ByteTableWidthFrom(bytes, i, width) : width;
-    }
 
-    // The rest of ByteTableWidth from byte i, a glyph of none or several code units, whose width is in
-    // width already.
-    [[gnu::noinline]] double ByteTableWidthFrom(std::string_view bytes, size_t i, double width) {
-        const ByteAdvances& advances = *pieceAdvances_;
-        for (;;) {
-            const auto b = static_cast<unsigned char>(bytes[i]);
-            if (const uint32_t unit = advances.unit[b]; unit != kSeveralUnits) {
-                *units_.Room(1) = static_cast<char16_t>(unit);
-                units_.SetEnd(units_.Room(1) + 1);
-            } else {
-                units_.SetEnd(PutUnits((*pieceGlyphs_)[b].text));
+        // A TJ adjustment, thousandths of the font size.
+        void Number(double number) {
+            advance_ += number / 1000.0 * fontSize_;
+            pending_ = true;
+        }
+
+        bool String(std::string_view bytes) {
+            if (bytes.size() > room_ - bytes_) return false;
+            bytes_ += bytes.size();
+            const size_t textStart = in_.units_.Size();
+            const double width = advances_ ? ByteTableWidth(bytes) : in_.DecodedWidth(font_, bytes);
+            AddPiece(width, textStart);
+            advance_ = 0;
+            pending_ = false;
+            return true;
+        }
+
+        // The show's last piece; its sum of width - advance and its bytes of strings go to piecesTotal_ and
+        // pieceBytes_.
+        void Finish() {
+            if (pending_) AddPiece(0, in_.units_.Size());
+            in_.piecesTotal_ = total_;
+            in_.pieceBytes_ = bytes_;
+        }
+
+      private:
+        // A string's width in a font that decodes byte by byte, its code units written at the end of
+        // units_: one a byte until a glyph gives none or several.
+        double ByteTableWidth(std::string_view bytes) {
+            const ByteAdvances& advances = *advances_;
+            const auto* const codes = reinterpret_cast<const unsigned char*>(bytes.data());
+            const size_t n = bytes.size();
+            char16_t* const at = in_.units_.Room(n);
+            double width = 0;
+            size_t i = 0;
+            for (; i < n; ++i) {
+                width += advances.width[codes[i]];
+                const uint32_t unit = advances.unit[codes[i]];
+                if (unit == kSeveralUnits) [[unlikely]]
+                    break;
+                at[i] = static_cast<char16_t>(unit);
             }
-            if (++i == bytes.size()) return width;
-            width += advances.width[static_cast<unsigned char>(bytes[i])];
+            in_.units_.SetEnd(at + i);
+            return i < n ? ByteTableWidthFrom(bytes, i, width) : width;
         }
-    }
+
+        // The rest of ByteTableWidth from byte i, a glyph of none or several code units, whose width is in
+        // width already.
+        [[gnu::noinline]] double ByteTableWidthFrom(std::string_view bytes, size_t i, double width) {
+            const ByteAdvances& advances = *advances_;
+            GrowingList<char16_t>& units = in_.units_;
+            for (;;) {
+                const auto b = static_cast<unsigned char>(bytes[i]);
+                if (const uint32_t unit = advances.unit[b]; unit != kSeveralUnits) {
+                    char16_t* at = units.Room(1);
+                    *at = static_cast<char16_t>(unit);
+                    units.SetEnd(at + 1);
+                } else {
+                    units.SetEnd(PutUnits(units, (*glyphs_)[b].text));
+                }
+                if (++i == bytes.size()) return width;
+                width += advances.width[static_cast<unsigned char>(bytes[i])];
+            }
+        }
+
+        void AddPiece(double width, size_t textStart) {
+            RecordPiece* piece = in_.pieces_.Room(1);
+            piece->advance = advance_;
+            piece->width = width;
+            piece->textStart = static_cast<uint32_t>(textBase_ + textStart);
+            piece->textLength = static_cast<uint32_t>(in_.units_.Size() - textStart);
+            in_.pieces_.SetEnd(piece + 1);
+            total_ += width - advance_;
+        }
+
+        Interpreter& in_;
+        const DecodedFont& font_;
+        const std::array<ByteGlyph, 256>* const glyphs_;
+        const ByteAdvances* const advances_;
+        const double fontSize_;
+        const size_t room_;
+        const size_t textBase_;
+        double advance_ = 0;  // the adjustments since the last string
+        double total_ = 0;    // the sum of the pieces' width - advance
+        bool pending_ = false;
+        size_t bytes_ = 0;  // the bytes of the strings
+    };
 
     // A string's width decoded glyph by glyph, its code units written at the end of units_.
-    double DecodedWidth(std::string_view bytes) {
+    double DecodedWidth(const DecodedFont& font, std::string_view bytes) {
         const TextState& text = state_.text;
         glyphs_.clear();
-        pieceFont_->Decode(bytes, glyphs_);
+        font.Decode(bytes, glyphs_);
         double width = 0;
         for (const DecodedGlyph& glyph : glyphs_) {
             width +=
                 glyph.width * text.fontSize + text.charSpacing + (glyph.wordSpace ? text.wordSpacing : 0);
-            units_.SetEnd(PutUnits(glyph.text));
+            units_.SetEnd(PutUnits(units_, glyph.text));
         }
         return width;
     }
 
-    void EndPieces() {
-        if (pendingAdjustment_) AddPiece(0, units_.Size());
-    }
-
-    void AddPiece(double width, size_t textStart) {
-        RecordPiece* piece = pieces_.Room(1);
-        piece->advance = pieceAdvance_;
-        piece->width = width;
-        piece->textStart = static_cast<uint32_t>(textBase_ + textStart);
-        piece->textLength = static_cast<uint32_t>(units_.Size() - textStart);
-        pieces_.SetEnd(piece + 1);
-        piecesTotal_ += width - pieceAdvance_;
-    }
-
-    // Writes a glyph's code units at the end of units_; returns where they end.
-    char16_t* PutUnits(std::u16string_view units) {
-        return std::copy(units.begin(), units.end(), units_.Room(units.size()));
+    // Writes a glyph's code units at the end of list; returns where they end.
+    static char16_t* PutUnits(GrowingList<char16_t>& list, std::u16string_view units) {
+        return std::copy(units.begin(), units.end(), list.Room(units.size()));
     }
 
     QPDFObjectHandle resources_;
@@ -776,17 +804,11 @@ class Interpreter final : public ContentOperatorSink {
     std::set<QPDFObjGen> seenTemplates_;
     std::vector<DecodedGlyph> glyphs_;
     ByteAdvances byteAdvances_;
-    // The show being read (StartPieces).
+    // The show being read (PieceBuilder).
     GrowingList<RecordPiece> pieces_;
     GrowingList<char16_t> units_;
-    double pieceAdvance_ = 0;  // the adjustments since the last string
-    double piecesTotal_ = 0;   // the sum of the pieces' width - advance
-    bool pendingAdjustment_ = false;
-    size_t pieceBytes_ = 0;  // the bytes of the strings
-    size_t textBase_ = 0;
-    const DecodedFont* pieceFont_ = nullptr;
-    const std::array<ByteGlyph, 256>* pieceGlyphs_ = nullptr;
-    const ByteAdvances* pieceAdvances_ = nullptr;
+    double piecesTotal_ = 0;  // the sum of the pieces' width - advance
+    size_t pieceBytes_ = 0;   // the bytes of the strings
     // Where the array whose pieces were read by ReadArrayOperand starts; kNoArray when pieces_ holds no
     // array's.
     static constexpr size_t kNoArray = SIZE_MAX;

@@ -89,6 +89,47 @@ inline unsigned DigitValue(char c) {
     return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
 }
 
+// What the bytes from a number's first byte (a digit, + - or .) are: [+-]? (digits+ (. digits*)? | . digits+)
+// up to a byte that ends a word is an Integer or a Real, ending at end; anything else a Word, of which end
+// is only where the number gave up. exact and value: as HasNumberValue and NumberValue.
+struct ScannedNumber {
+    ContentToken kind;
+    std::size_t end;
+    bool exact;
+    double value;
+};
+inline ScannedNumber ScanNumber(const char* bytes, std::size_t at) {
+    // The digits summed as they are read.
+    std::size_t p = at;
+    const bool negative = bytes[p] == '-';
+    if (negative || bytes[p] == '+') ++p;
+    const std::size_t integerStart = p;
+    uint64_t digitsValue = 0;
+    for (unsigned digit; (digit = DigitValue(bytes[p])) < 10; ++p) digitsValue = digitsValue * 10 + digit;
+    const std::size_t integerDigits = p - integerStart;
+    if (EndsWord(bytes[p])) {
+        if (integerDigits == 0) return {ContentToken::Word, p, false, 0};  // a lone sign
+        // Negated as unsigned (defined for any digits; the value counts only up to 18 of them), and -0 is 0.
+        return {ContentToken::Integer, p, integerDigits <= 18,
+                static_cast<double>(static_cast<long long>(negative ? 0 - digitsValue : digitsValue))};
+    }
+    if (bytes[p] == '.') {
+        const std::size_t fractionStart = ++p;
+        for (unsigned digit; (digit = DigitValue(bytes[p])) < 10; ++p) digitsValue = digitsValue * 10 + digit;
+        const std::size_t fractionDigits = p - fractionStart;
+        if (EndsWord(bytes[p]) && integerDigits + fractionDigits > 0) {
+            // Exact when no digit was lost (19 digits cannot overflow) and both the digits' value and the
+            // power of ten are doubles exactly.
+            const bool exact = integerDigits + fractionDigits <= 19 && digitsValue <= (uint64_t{1} << 53) &&
+                               fractionDigits < kPowersOfTen.size();
+            if (!exact) return {ContentToken::Real, p, false, 0};
+            const double magnitude = static_cast<double>(digitsValue) / kPowersOfTen[fractionDigits];
+            return {ContentToken::Real, p, true, negative ? -magnitude : magnitude};
+        }
+    }
+    return {ContentToken::Word, p, false, 0};  // not a number after all (1.2.3, 1e5, -x)
+}
+
 }  // namespace lexer_tables
 
 class ContentLexer {
@@ -115,6 +156,16 @@ class ContentLexer {
     // correctly rounded division). Other numbers are left to the reader.
     bool HasNumberValue() const { return hasNumber_; }
     double NumberValue() const { return number_; }
+
+    // Reads the elements of an array (from after its [ or an element of it) up to its ] while they are
+    // strings whose value is their bytes and numbers read exactly (what Next gives as a String with
+    // ValueInData, and as an Integer or Real with HasNumberValue), each given to elements.String(value),
+    // which may return false to stop, or elements.Number(value): the bulk of real contents' arrays
+    // ([(Wo)80(rd)] TJ), read in one loop. True when it read the ] (the last token then); false at any
+    // other element (a string with escapes, a comment, ...), or a string String refused, with the position
+    // at its start.
+    template <typename Elements>
+    bool ReadPlainArray(Elements& elements);
 
     std::size_t Position() const { return pos_; }
     void SetPosition(std::size_t position) { pos_ = position < data_.size() ? position : data_.size(); }
@@ -179,41 +230,15 @@ inline ContentToken ContentLexer::Next() {
 
 inline ContentToken ContentLexer::ReadNumberOrWord(std::size_t at) {
     using namespace lexer_tables;
+    const ScannedNumber number = ScanNumber(data_.data(), at);
+    if (number.kind != ContentToken::Word) [[likely]] {
+        pos_ = number.end;
+        hasNumber_ = number.exact;
+        if (number.exact || number.kind == ContentToken::Integer) number_ = number.value;
+        return number.kind;
+    }
     const char* const bytes = data_.data();
-    // [+-]? (digits+ (. digits*)? | . digits+), the digits summed as they are read.
-    std::size_t p = at;
-    const bool negative = bytes[p] == '-';
-    if (negative || bytes[p] == '+') ++p;
-    const std::size_t integerStart = p;
-    uint64_t digitsValue = 0;
-    for (unsigned digit; (digit = DigitValue(bytes[p])) < 10; ++p) digitsValue = digitsValue * 10 + digit;
-    const std::size_t integerDigits = p - integerStart;
-    if (EndsWord(bytes[p])) {
-        pos_ = p;
-        if (integerDigits == 0) return ContentToken::Word;  // a lone sign
-        hasNumber_ = integerDigits <= 18;
-        // Negated as unsigned (defined for any digits; the value counts only up to 18 of them), and -0 is 0.
-        number_ = static_cast<double>(static_cast<long long>(negative ? 0 - digitsValue : digitsValue));
-        return ContentToken::Integer;
-    }
-    if (bytes[p] == '.') {
-        const std::size_t fractionStart = ++p;
-        for (unsigned digit; (digit = DigitValue(bytes[p])) < 10; ++p) digitsValue = digitsValue * 10 + digit;
-        const std::size_t fractionDigits = p - fractionStart;
-        if (EndsWord(bytes[p]) && integerDigits + fractionDigits > 0) {
-            pos_ = p;
-            // Exact when no digit was lost (19 digits cannot overflow) and both the digits' value and the
-            // power of ten are doubles exactly.
-            hasNumber_ = integerDigits + fractionDigits <= 19 && digitsValue <= (uint64_t{1} << 53) &&
-                         fractionDigits < kPowersOfTen.size();
-            if (hasNumber_) {
-                const double magnitude = static_cast<double>(digitsValue) / kPowersOfTen[fractionDigits];
-                number_ = negative ? -magnitude : magnitude;
-            }
-            return ContentToken::Real;
-        }
-    }
-    // Not a number after all (1.2.3, 1e5, -x): a word.
+    std::size_t p = number.end;
     while (!EndsWord(bytes[p])) ++p;
     pos_ = p;
     return ContentToken::Word;
@@ -254,6 +279,57 @@ inline ContentToken ContentLexer::ReadLiteralString(std::size_t at) {
         }
     }
     return ReadEscapedString(at, p, depth);
+}
+
+template <typename Elements>
+bool ContentLexer::ReadPlainArray(Elements& elements) {
+    using namespace lexer_tables;
+    const char* const bytes = data_.data();
+    std::size_t p = pos_;
+    for (;;) {
+        uint8_t byteClass = ClassOf(bytes[p]);
+        while (byteClass == kSpace) byteClass = ClassOf(bytes[++p]);
+        if (byteClass == kStringOpen) {
+            // As ReadLiteralString reads a string without escapes or carriage returns.
+            std::size_t end = p + 1;
+            for (int depth = 1;; ++end) {
+                const char c = bytes[end];
+                if (!kStringSpecials[static_cast<unsigned char>(c)]) [[likely]]
+                    continue;
+                if (c == ')') {
+                    if (--depth == 0) break;
+                } else if (c == '(') {
+                    ++depth;
+                } else {
+                    pos_ = p;  // an escape, a carriage return, a zero byte or the end of the data
+                    return false;
+                }
+            }
+            if (!elements.String(std::string_view(bytes + p + 1, end - p - 1))) {
+                pos_ = p;
+                return false;
+            }
+            p = end + 1;
+            continue;
+        }
+        if (byteClass == kNumberStart) {
+            const ScannedNumber number = ScanNumber(bytes, p);
+            if (number.kind == ContentToken::Word || !number.exact) {
+                pos_ = p;
+                return false;
+            }
+            elements.Number(number.value);
+            p = number.end;
+            continue;
+        }
+        if (bytes[p] != ']') {
+            pos_ = p;
+            return false;
+        }
+        start_ = p;
+        pos_ = p + 1;
+        return true;
+    }
 }
 
 }  // namespace pdfengine

@@ -20,8 +20,11 @@ namespace {
 using contenttest::QpdfOperatorDump;
 using contenttest::ReaderOperatorDump;
 
+// Also with arrays read by the sink, as the interpreter reads them.
 void ExpectSameAsQpdf(const std::string& data, const std::string& what) {
-    ASSERT_EQ(ReaderOperatorDump(data), QpdfOperatorDump(data)) << what;
+    const std::string qpdf = QpdfOperatorDump(data);
+    ASSERT_EQ(ReaderOperatorDump(data, false), qpdf) << what;
+    ASSERT_EQ(ReaderOperatorDump(data, true), qpdf) << what << " (arrays read by the sink)";
 }
 
 TEST(ContentReader, TokensAndDamageAsQpdfReadsThem) {
@@ -59,6 +62,10 @@ TEST(ContentReader, TokensAndDamageAsQpdfReadsThem) {
         "[1 ) 2] TJ [1 } 2] TJ [1 >> 2] TJ [(a) <zz> (b)] TJ << /A ] >> x",
         "<< /A 1 /B >> BDC << 1 2 >> x <</A 1>>BDC",
         "[[1 [2]] 3] TJ [[[[[[[[[[1]]]]]]]]]] TJ",
+        // arrays of strings and numbers, with what interrupts them
+        "[(a(b)c) (d\\)e) 5(f\rg)-3 % c\n(h)] TJ [ (a)\v-1\f] TJ [(a) 1.5 -.5 5. +7 -0 . 1.2.3] TJ",
+        "[(a) 1234567890123456789 (b) 12345678901234567890.5 (c) /N (d)]TJ[(e)(f)]TJ[(g)1 2(h",
+        std::string("[(x\0y) 1\0 2 (z)\0] TJ", 20),
         "[1 2",
         "<< /A [1 ",
         "% x\n1 0 0 1 0 0 cm%c\nBT\rET\r\n",

@@ -1,10 +1,12 @@
 #include "qpdf_content_oracle.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <vector>
 
+#include "pdfengine/content/content_lexer.h"
 #include "pdfengine/content/content_operators.h"
 
 namespace contenttest {
@@ -141,18 +143,59 @@ class OracleCallbacks : public QPDFObjectHandle::ParserCallbacks {
 
 class ReaderSink : public pdfengine::ContentOperatorSink {
   public:
-    explicit ReaderSink(std::string& out) : out_(out) {}
+    ReaderSink(std::string& out, bool readsArrays) : out_(out), readsArrays_(readsArrays) {}
     void Operator(const pdfengine::ContentOperator& op) override {
         WriteOperator(out_, op.name, op.start, op.end);
         for (const ContentOperand& operand : op.operands) {
             out_ += ' ';
             WriteReader(out_, operand);
+            if (operand.kind == ContentOperand::Kind::Array && operand.offset == arrayStart_) {
+                out_.resize(out_.size() - 2);  // the elements the sink read, in place of the reader's (none)
+                out_ += arrayElements_ + " ]";
+            }
         }
         out_ += '\n';
     }
 
+    // As the interpreter reads a TJ array: plain elements in one loop, others through Next, anything but
+    // strings and numbers read exactly left to the reader.
+    bool ReadArrayOperand(pdfengine::ContentLexer& lexer) override {
+        arrayStart_ = SIZE_MAX;
+        if (!readsArrays_) return false;
+        const size_t start = lexer.TokenStart();
+        arrayElements_.clear();
+        while (!lexer.ReadPlainArray(*this)) {
+            const pdfengine::ContentToken token = lexer.Next();
+            if (token == pdfengine::ContentToken::String) {
+                String(lexer.Value());
+            } else if ((token == pdfengine::ContentToken::Integer ||
+                        token == pdfengine::ContentToken::Real) &&
+                       lexer.HasNumberValue()) {
+                Number(lexer.NumberValue());
+            } else if (token == pdfengine::ContentToken::ArrayClose) {
+                break;
+            } else {
+                return false;
+            }
+        }
+        arrayStart_ = start;
+        return true;
+    }
+    bool String(std::string_view bytes) {
+        arrayElements_ += ' ';
+        Write(arrayElements_, ContentOperand::Kind::String, 0, std::string(bytes), 0, 0);
+        return true;
+    }
+    void Number(double number) {
+        arrayElements_ += ' ';
+        Write(arrayElements_, ContentOperand::Kind::Number, number, {}, 0, 0);
+    }
+
   private:
     std::string& out_;
+    bool readsArrays_;
+    size_t arrayStart_ = SIZE_MAX;  // the array whose elements are arrayElements_
+    std::string arrayElements_;
 };
 
 }  // namespace
@@ -174,9 +217,9 @@ std::string QpdfOperatorDump(const std::string& data) {
     return out;
 }
 
-std::string ReaderOperatorDump(const std::string& data) {
+std::string ReaderOperatorDump(const std::string& data, bool sinkReadsArrays) {
     std::string out;
-    ReaderSink sink(out);
+    ReaderSink sink(out, sinkReadsArrays);
     const pdfengine::ParseSummary summary = pdfengine::ParseContentOperators(data, sink);
     WriteSummary(out, summary.lastOperatorEnd, summary.complete);
     return out;

@@ -7,8 +7,9 @@
 namespace contenttest {
 
 // One line per operator: its name, its byte range and its operands (kind, value, byte range), then a line
-// with the end of the last operator and whether the parse was complete.
+// with the end of the last operator and whether the parse was complete. sinkReadsArrays: the reader's sink
+// reads the strings and numbers of array operands from the lexer itself, as the interpreter does.
 std::string QpdfOperatorDump(const std::string& data);
-std::string ReaderOperatorDump(const std::string& data);
+std::string ReaderOperatorDump(const std::string& data, bool sinkReadsArrays);
 
 }  // namespace contenttest
