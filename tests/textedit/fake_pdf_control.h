@@ -86,6 +86,9 @@ struct FakeState {
     int32_t FailEditTemplate2Call = 0;
     int32_t FailFlushCall = 0;
     std::map<int32_t, std::string> NotReadWhole;  // content (-1 the page) -> why it was not read whole
+    // The characters of a record's pieces delivered in one block, piece after piece, as the engine library
+    // keeps them; off, each piece's characters lie apart.
+    bool TextsInOneBlock = false;
 
     // What happened.
     std::vector<FakeCall> Calls;
@@ -99,6 +102,7 @@ struct FakeState {
     std::string ActiveFamily;
     std::map<std::string, int32_t> CallCounts;
     std::vector<TPDFPiece> Delivered;  // pieces of the record last delivered
+    std::u16string DeliveredTexts;     // their characters, with TextsInOneBlock
 
     void Reset() { *this = FakeState{}; }
     FakeContent* Content(int32_t handle) {

@@ -84,10 +84,19 @@ int32_t pdfGetPageText(void*, TPDFStack* stack) {
     }
     const FakeRecord& record = source->Records[cursor++];
     State.Delivered.clear();
+    State.DeliveredTexts.clear();
+    if (State.TextsInOneBlock) {
+        for (const FakePiece& piece : record.Pieces) State.DeliveredTexts += piece.Text;
+    }
     float textWidth = 0.0f;
+    size_t inBlock = 0;
     for (const FakePiece& piece : record.Pieces) {
-        State.Delivered.push_back(TPDFPiece{piece.Advance,
-                                            reinterpret_cast<const uint16_t*>(piece.Text.data()),
+        const char16_t* text = piece.Text.data();
+        if (State.TextsInOneBlock) {
+            text = State.DeliveredTexts.data() + inBlock;
+            inBlock += piece.Text.size();
+        }
+        State.Delivered.push_back(TPDFPiece{piece.Advance, reinterpret_cast<const uint16_t*>(text),
                                             static_cast<int32_t>(piece.Text.size()), PieceWidth(piece)});
         textWidth += PieceWidth(piece) - piece.Advance;
     }

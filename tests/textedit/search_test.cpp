@@ -123,12 +123,36 @@ TEST_F(SearchTest, RunsGapsAndPieces) {
          TwoRecords(u"Now say hi ", u"World", 1.6),
          u"hi World",
          {"0-1:0/8*"}},
+        {"begins in a later piece of a kerned line, behind pieces that are not",
+         {Record(0, 100,
+                 {Piece(u"Some long wo"), Piece(u"rds, then", 0.05f), Piece(u" Ha", 0.05f),
+                  Piece(u"rbor", 0.05f)})},
+         u"Harbor",
+         {"0-0:2/1*"}},
+        {"pieces without characters between",
+         {Record(0, 100, {Piece(u"abc"), Piece(u"", 0.05f), Piece(u"", 0.05f), Piece(u"xHello", 0.05f)})},
+         u"Hello",
+         {"0-0:3/1*"}},
+        {"a first character opening a piece",
+         {Record(0, 100, {Piece(u"ab c"), Piece(u"Hello", 0.05f)})},
+         u"Hello",
+         {"0-0:1/0*"}},
+        {"a first character at the end of one piece, the rest in the next",
+         {Record(0, 100, {Piece(u"eight un"), Piece(u"its and H"), Piece(u"ello")})},
+         u"Hello",
+         {"0-0:1/8*"}},
         {"a run break starts a new run",
          {Record(0, 100, u"Hello"), Record(0, 80, u"Hello")},
          u"Hello",
          {"0-0:0/0*", "1-1:0/0*"}},
     };
-    for (const SearchCase& c : cases) EXPECT_EQ(Search(c.records, c.search), c.matches) << c.what;
+    // The same whether a record's characters lie in one block (the search passes over such pieces as one
+    // text) or piece by piece apart.
+    for (const bool oneBlock : {false, true}) {
+        Script().TextsInOneBlock = oneBlock;
+        for (const SearchCase& c : cases)
+            EXPECT_EQ(Search(c.records, c.search), c.matches) << c.what << (oneBlock ? ", in one block" : "");
+    }
 }
 
 TEST_F(SearchTest, ThresholdComesFromThePreviousRecord) {
