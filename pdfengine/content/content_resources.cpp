@@ -25,14 +25,21 @@ ContentFontNames::ContentFontNames(QPDFObjectHandle owner, bool isPage) : owner_
 }
 
 std::string ContentFontNames::NameFor(QPDFObjectHandle fontObject) {
+    const QPDFObjGen wanted = fontObject.getObjGen();
     for (const auto& [name, font] : pending_)
-        if (font.getObjGen() == fontObject.getObjGen()) return name;
+        if (font.getObjGen() == wanted) return name;
+    for (const auto& [font, name] : found_)
+        if (font == wanted) return name;
     QPDFObjectHandle resources = ContentResources(owner_, isPage_);
     QPDFObjectHandle fonts =
         resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
     if (fonts.isDictionary()) {
-        for (const auto& [name, font] : fonts.ditems())
-            if (font.isIndirect() && font.getObjGen() == fontObject.getObjGen()) return name;
+        for (const auto& [name, font] : fonts.ditems()) {
+            if (font.isIndirect() && font.getObjGen() == wanted) {
+                found_.emplace_back(wanted, name);
+                return name;
+            }
+        }
     }
     QPDFObjectHandle names = resources.isDictionary() ? resources : QPDFObjectHandle::newDictionary();
     std::string name = names.getUniqueResourceName("/VF", suffix_, &usedNames_);

@@ -2,6 +2,7 @@
 // written text adds to them under fresh names, without changing dictionaries other contents share.
 #pragma once
 
+#include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <set>
 #include <string>
@@ -35,6 +36,9 @@ class ContentFontNames {
     bool isPage_;
     std::set<std::string> usedNames_;
     std::vector<std::pair<std::string, QPDFObjectHandle>> pending_;
+    // The names found in the content's /Font dictionary so far: the text written in one font asks again
+    // and again, and the names there only ever grow.
+    std::vector<std::pair<QPDFObjGen, std::string>> found_;
     int suffix_ = 1;
 };
 
