@@ -272,8 +272,8 @@ class PairCounter {
 };
 
 // Counts the sightings of a group of pairs whose characters are each one code unit of text: below U+10000,
-// no surrogate and not U+FFFD (which text also reads where a surrogate is unpaired). Two adjacent code
-// units then are such a pair exactly where the characters they read as are, and a unit of a surrogate
+// no surrogate, not U+FFFD (which text also reads where a surrogate is unpaired) nor U+0000. Two adjacent
+// code units then are such a pair exactly where the characters they read as are, and a unit of a surrogate
 // pair is never a part of one, so text is not decoded: each two adjacent units are looked up as one word
 // in a table that holds each pair at a place of its own.
 class UnitPairCounter {
@@ -290,15 +290,29 @@ class UnitPairCounter {
         sightings_.assign(keys_.size() + 1, {});
         inside_.assign(keys_.size() + 1, 0);
         // At least 16 slots a pair, so that they fall each into its own with a chance of about
-        // exp(-pairs / 32); else twice as many.
+        // exp(-pairs / 32); else twice as many. The slots are worked out first, the table filled once.
         constexpr unsigned kMostBits = 16;
         unsigned bits = 4;
         while ((size_t{1} << bits) < 16 * keys_.size()) ++bits;
-        for (; bits <= kMostBits; ++bits) {
+        std::vector<uint32_t> wordsOfKeys(keys_.size());
+        for (size_t k = 0; k < keys_.size(); ++k)
+            wordsOfKeys[k] = UnitPair(static_cast<char16_t>(keys_[k] >> 32), static_cast<char16_t>(keys_[k]));
+        std::vector<uint32_t> slots(keys_.size());
+        for (;; ++bits) {
+            if (bits > kMostBits) return false;
             shift_ = 32 - bits;
-            if (Place()) return true;
+            for (size_t k = 0; k < keys_.size(); ++k) slots[k] = SlotOf(wordsOfKeys[k], shift_);
+            std::sort(slots.begin(), slots.end());
+            if (std::adjacent_find(slots.begin(), slots.end()) == slots.end()) break;
         }
-        return false;
+        pairs_.assign(size_t{1} << bits, kNoPair);
+        places_.assign(pairs_.size(), 0);
+        for (size_t k = 0; k < keys_.size(); ++k) {
+            const uint32_t slot = SlotOf(wordsOfKeys[k], shift_);
+            pairs_[slot] = wordsOfKeys[k];
+            places_[slot] = static_cast<uint32_t>(k + 1);
+        }
+        return true;
     }
 
     // Adds the sightings of a record, in its order: between its pieces and inside them (0). The
@@ -360,11 +374,14 @@ class UnitPairCounter {
     }
 
   private:
-    // Two surrogates: no pair counted. Text that holds them finds place 0, which takes what is no pair.
-    static constexpr uint32_t kNoPair = 0xD800D800u;
+    // Two U+0000, which no pair counted holds: text that holds them finds place 0, which takes what is no
+    // pair. The table is filled with it as with any zero.
+    static constexpr uint32_t kNoPair = 0;
     static constexpr uint32_t kMultiplier = 0x9E3779B1u;
 
-    static bool OneUnit(char32_t c) { return c < 0x10000 && !IsSurrogate(char16_t(c)) && c != 0xFFFD; }
+    static bool OneUnit(char32_t c) {
+        return c != 0 && c < 0x10000 && !IsSurrogate(char16_t(c)) && c != 0xFFFD;
+    }
     // Two units as one word, as they lie in memory.
     static uint32_t UnitPair(const char16_t* at) {
         uint32_t pair;
@@ -398,20 +415,6 @@ class UnitPairCounter {
     uint32_t PlaceOf(uint32_t pair) const {
         const uint32_t slot = SlotOf(pair, shift_);
         return pairs_[slot] == pair ? places_[slot] : 0;
-    }
-    // Puts each key into a slot of its own; false when two fall into one.
-    bool Place() {
-        pairs_.assign(size_t{1} << (32 - shift_), kNoPair);
-        places_.assign(pairs_.size(), 0);
-        for (size_t k = 0; k < keys_.size(); ++k) {
-            const uint32_t pair =
-                UnitPair(static_cast<char16_t>(keys_[k] >> 32), static_cast<char16_t>(keys_[k]));
-            const uint32_t slot = SlotOf(pair, shift_);
-            if (places_[slot] != 0) return false;
-            pairs_[slot] = pair;
-            places_[slot] = static_cast<uint32_t>(k + 1);
-        }
-        return true;
     }
     // The sighting between the piece before and piece, which starts after unit previous, if it shows one:
     // its advance less than half a space, or the stretch of a space.
