@@ -41,7 +41,8 @@ class Inflater {
             if (result != LIBDEFLATE_INSUFFICIENT_SPACE || guess == room) break;
             guess = std::min(room, guess * 4);
         }
-        if (scratch_.size() > kMaxKeptScratch) scratch_ = {};
+        // Given back (an assignment of {} would only empty it and keep its room).
+        if (scratch_.size() > kMaxKeptScratch) std::string().swap(scratch_);
         return whole;
     }
 

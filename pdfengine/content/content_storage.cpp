@@ -31,7 +31,8 @@ class Deflater {
             libdeflate_zlib_compress(compressor_, bytes.data(), bytes.size(), room_.data(), bound);
         if (length == 0) throw std::runtime_error("cannot compress a content");
         std::string out(reinterpret_cast<const char*>(room_.data()), length);
-        if (room_.size() > kMostRoomKept) room_ = {};
+        // Given back (an assignment of {} would only empty it and keep its room).
+        if (room_.size() > kMostRoomKept) std::vector<unsigned char>().swap(room_);
         return out;
     }
 
