@@ -37,7 +37,8 @@ std::size_t ReadContent::MemoryUse() const {
         content.templates.capacity() * sizeof(QPDFObjectHandle) +
         content.unmatchedRestores.capacity() * sizeof(content.unmatchedRestores[0]);
     for (const std::string& name : content.fontNames) bytes += sizeof(name) + name.capacity();
-    return bytes + content.fonts.capacity() * sizeof(content.fonts[0]) + KerningMemory(kerning);
+    return bytes + content.fonts.capacity() * sizeof(content.fonts[0]) +
+           content.rules.capacity() * sizeof(Rule) + KerningMemory(kerning);
 }
 
 std::size_t ContentCacheBudget(std::size_t pages) {

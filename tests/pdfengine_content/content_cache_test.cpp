@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <random>
 
@@ -366,6 +367,61 @@ TEST(ContentCacheTest, KerningGatheredAfterStoringCountsAtTheNextFind) {
     growTo(budget);
     EXPECT_EQ(cache.Find(first), firstRead);
     EXPECT_EQ(cache.Find(first), firstRead);
+}
+
+// What the cache counts of a content grows with each of its lists: one left out would let the cache hold
+// more than its budget (a page of many rules, such as a ruled form or table, holds many).
+TEST(ContentCacheTest, EveryListOfAContentCountsInItsMemory) {
+    using pdfengine::ReadContent;
+    constexpr std::size_t kItems = 64;
+    const struct {
+        const char* list;
+        std::function<std::size_t(ReadContent&, std::size_t)>
+            room;  // makes room for so many, returns its bytes
+    } cases[] = {
+        {"bytes",
+         [](ReadContent& r, std::size_t n) {
+             r.bytes.data.reserve(n);
+             return r.bytes.data.capacity();
+         }},
+        {"records",
+         [](ReadContent& r, std::size_t n) {
+             r.content.records.reserve(n);
+             return r.content.records.capacity() * sizeof(pdfengine::TextRecord);
+         }},
+        {"pieces",
+         [](ReadContent& r, std::size_t n) {
+             r.content.pieces.reserve(n);
+             return r.content.pieces.capacity() * sizeof(pdfengine::RecordPiece);
+         }},
+        {"characters",
+         [](ReadContent& r, std::size_t n) {
+             r.content.texts.reserve(n);
+             return r.content.texts.capacity() * sizeof(char16_t);
+         }},
+        {"matrices",
+         [](ReadContent& r, std::size_t n) {
+             r.content.matrices.reserve(n);
+             return r.content.matrices.capacity() * sizeof(Matrix);
+         }},
+        {"templates",
+         [](ReadContent& r, std::size_t n) {
+             r.content.templates.reserve(n);
+             return r.content.templates.capacity() * sizeof(QPDFObjectHandle);
+         }},
+        {"rules",
+         [](ReadContent& r, std::size_t n) {
+             r.content.rules.reserve(n);
+             return r.content.rules.capacity() * sizeof(pdfengine::Rule);
+         }},
+    };
+    for (const auto& c : cases) {
+        ReadContent read;
+        const std::size_t before = read.MemoryUse();
+        const std::size_t had = c.room(read, 0);
+        const std::size_t has = c.room(read, kItems);
+        EXPECT_GE(read.MemoryUse(), before + has - had) << c.list;
+    }
 }
 
 // The content being worked on stays found however large it is (a page opened for each of its records is
