@@ -29,9 +29,10 @@ TEST(NeededLibrariesTest, AreTheLibrariesTheLoaderLoadedForThisProgram) {
 
 TEST(NeededLibrariesTest, NoneForWhatIsNoLibraryOrIsDamaged) {
     ScratchFolder folder;
-    const std::string program = ReadFile("/proc/self/exe");
-    ASSERT_GT(program.size(), 4096u);
-    std::string otherClass = program;
+    const std::string library = ReadFile(SYSTEM_LIBRARY_WITH_DEPENDENCIES);
+    ASSERT_GT(library.size(), 4096u);
+    ASSERT_FALSE(NeededLibraries(folder.Write("whole.so", library)).empty());
+    std::string otherClass = library;
     otherClass[4] = otherClass[4] == 2 ? 1 : 2;  // EI_CLASS: 32 instead of 64 bits or the reverse
     const struct {
         const char* name;
@@ -39,10 +40,10 @@ TEST(NeededLibrariesTest, NoneForWhatIsNoLibraryOrIsDamaged) {
     } cases[] = {
         {"empty", ""},
         {"text", "not a library\n"},
-        {"magic only", program.substr(0, 4)},
-        {"header only", program.substr(0, 64)},
-        {"cut in the program headers", program.substr(0, 100)},
-        {"cut before the dynamic section", program.substr(0, 4096)},
+        {"magic only", library.substr(0, 4)},
+        {"header only", library.substr(0, 64)},
+        {"cut in the program headers", library.substr(0, 100)},
+        {"cut before the dynamic section", library.substr(0, 4096)},
         {"other class", otherClass},
     };
     for (const auto& c : cases)
