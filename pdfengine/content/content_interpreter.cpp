@@ -156,7 +156,18 @@ using Kind = ContentOperand::Kind;
 template <typename T>
 class GrowingList {
   public:
-    void Clear() { end_ = data_.get(); }
+    GrowingList() = default;
+    GrowingList(GrowingList&& other) noexcept { *this = std::move(other); }
+    GrowingList& operator=(GrowingList&& other) noexcept {
+        data_ = std::move(other.data_);
+        end_ = std::exchange(other.end_, nullptr);
+        limit_ = std::exchange(other.limit_, nullptr);
+        return *this;
+    }
+
+    // The list keeps its first n.
+    void Truncate(size_t n) { end_ = data_.get() + n; }
+    size_t CapacityBytes() const { return static_cast<size_t>(limit_ - data_.get()) * sizeof(T); }
     size_t Size() const { return static_cast<size_t>(end_ - data_.get()); }
     const T* Data() const { return data_.get(); }
     // Where the list ends, with room for n more after it.
@@ -185,11 +196,39 @@ class GrowingList {
     T* limit_ = nullptr;
 };
 
+// The lists of pieces and characters one interpreter leaves to the next on the thread (up to
+// kMaxSpareShowBytes), so that a content's shows do not grow them again.
+struct ShowLists {
+    GrowingList<RecordPiece> pieces;
+    GrowingList<char16_t> units;
+};
+thread_local ShowLists spareShowLists;
+constexpr size_t kMaxSpareShowBytes = 4u << 20;
+
 class Interpreter final : public ContentOperatorSink {
   public:
     // offset: where the bytes read start in the content the records refer to.
     Interpreter(QPDFObjectHandle resources, FontProvider& fonts, InterpretedContent& out, size_t offset = 0)
-        : resources_(resources), fonts_(fonts), out_(out), offset_(offset) {}
+        : resources_(resources),
+          fonts_(fonts),
+          out_(out),
+          offset_(offset),
+          pieces_(std::exchange(spareShowLists.pieces, {})),
+          units_(std::exchange(spareShowLists.units, {})),
+          pieceBase_(out.pieces.size()),
+          unitBase_(out.texts.size()) {
+        pieces_.Truncate(0);
+        units_.Truncate(0);
+    }
+    // The lists of pieces and characters go to the next interpreter on the thread, while they are small.
+    ~Interpreter() override {
+        if (pieces_.CapacityBytes() + units_.CapacityBytes() <= kMaxSpareShowBytes) {
+            spareShowLists.pieces = std::move(pieces_);
+            spareShowLists.units = std::move(units_);
+        }
+    }
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
 
     // Starts in the state a text-showing operator of content found (inside its text object), so that
     // operators put in its place read as they would there.
@@ -219,6 +258,7 @@ class Interpreter final : public ContentOperatorSink {
     // followed the record.
     void FinishInPlace() {
         if (lastShow_) out_.records[*lastShow_].showFollows = startShowFollows_;
+        DeliverPieces();
     }
 
     void Operator(const ContentOperator& op) override {
@@ -272,6 +312,7 @@ class Interpreter final : public ContentOperatorSink {
     void Finish() {
         out_.openSaves = static_cast<int>(saved_.size() + overflowSaves_);
         out_.endsInTextObject = inText_;
+        DeliverPieces();
     }
 
     // The most graphics states saved at once.
@@ -570,9 +611,11 @@ class Interpreter final : public ContentOperatorSink {
         record.charSpacing = text.charSpacing;
         record.wordSpacing = text.wordSpacing;
         record.fontName = FontNameIndex(text.font.resourceName);
-        record.firstPiece = static_cast<uint32_t>(out_.pieces.size());
-        out_.pieces.insert(out_.pieces.end(), pieces_.Data(), pieces_.Data() + pieces_.Size());
-        out_.texts.append(units_.Data(), units_.Size());
+        // The show's pieces and characters, after those of the shows before it.
+        record.firstPiece = static_cast<uint32_t>(pieceBase_ + shownPieces_);
+        const size_t pieceCount = pieces_.Size() - shownPieces_;
+        shownPieces_ = pieces_.Size();
+        shownUnits_ = units_.Size();
         const double total = piecesTotal_;
 
         RecordStack& s = record.stack;
@@ -585,7 +628,7 @@ class Interpreter final : public ContentOperatorSink {
         s.FillColor = state_.fill.colour.value;
         s.StrokeColorSpace = state_.stroke.colour.space;
         s.StrokeColor = state_.stroke.colour.value;
-        s.PieceCount = static_cast<int32_t>(pieces_.Size());
+        s.PieceCount = static_cast<int32_t>(pieceCount);
         s.TextWidth = static_cast<float>(total);
         s.FontHandle = text.font.font ? text.font.handle : 0;
         s.SpaceWidth = static_cast<float>(font.SpaceWidth() * text.fontSize);
@@ -593,6 +636,11 @@ class Interpreter final : public ContentOperatorSink {
         // The glyphs and adjustments move the text matrix along the baseline; vertical fonts are laid
         // out the same way.
         textMatrix_ = Concat(Translation(total * text.horizontalScale, 0), textMatrix_);
+    }
+
+    void DeliverPieces() {
+        out_.pieces.insert(out_.pieces.end(), pieces_.Data(), pieces_.Data() + shownPieces_);
+        out_.texts.append(units_.Data(), shownUnits_);
     }
 
     // Tm and Tlm at record (in its place in InterpretedContent::TextMatrixOf and LineMatrixOf), compared
@@ -658,11 +706,11 @@ class Interpreter final : public ContentOperatorSink {
         return advances;
     }
 
-    // The pieces of a show, built from its elements (strings and, in TJ, the adjustments between them) in
-    // pieces_ and units_, which Show then appends to the content's lists: each string starts a piece whose
-    // advance is the sum of the adjustments before it; adjustments after the last string make a last,
-    // empty piece. Pieces count their characters from where the content's characters end when the show
-    // starts. What it sums is kept in the builder (in registers, where the compiler can) while it reads.
+    // The pieces of a show, built from its elements (strings and, in TJ, the adjustments between them) at
+    // the end of pieces_ and units_, after those of the shows before (a show built but not shown, an array
+    // no TJ took, is dropped by the next): each string starts a piece whose advance is the sum of the
+    // adjustments before it; adjustments after the last string make a last, empty piece. What it sums is
+    // kept in the builder while it reads.
     class PieceBuilder {
       public:
         // room: the bytes of strings it takes at most (String refuses a string past them).
@@ -673,9 +721,9 @@ class Interpreter final : public ContentOperatorSink {
               advances_(glyphs_ ? &interpreter.AdvancesFor(font, *glyphs_) : nullptr),
               fontSize_(interpreter.state_.text.fontSize),
               room_(room),
-              textBase_(interpreter.out_.texts.size()) {
-            in_.pieces_.Clear();
-            in_.units_.Clear();
+              textBase_(interpreter.unitBase_) {
+            in_.pieces_.Truncate(in_.shownPieces_);
+            in_.units_.Truncate(in_.shownUnits_);
         }
 
         // A TJ adjustment, thousandths of the font size.
@@ -804,9 +852,15 @@ class Interpreter final : public ContentOperatorSink {
     std::set<QPDFObjGen> seenTemplates_;
     std::vector<DecodedGlyph> glyphs_;
     ByteAdvances byteAdvances_;
-    // The show being read (PieceBuilder).
+    // The pieces and characters of the shows read, which go to out_ when the reading ends (Finish or
+    // FinishInPlace), after those it had (pieceBase_, unitBase_): what the records keep is then allocated
+    // once, at its size. Of these, the first shownPieces_ and shownUnits_ are the records'.
     GrowingList<RecordPiece> pieces_;
     GrowingList<char16_t> units_;
+    size_t pieceBase_;
+    size_t unitBase_;
+    size_t shownPieces_ = 0;
+    size_t shownUnits_ = 0;
     double piecesTotal_ = 0;  // the sum of the pieces' width - advance
     size_t pieceBytes_ = 0;   // the bytes of the strings
     // Where the array whose pieces were read by ReadArrayOperand starts; kNoArray when pieces_ holds no
@@ -915,10 +969,16 @@ RecordText ReadRecordText(const std::string& data, const InterpretedContent& con
     return out;
 }
 
+namespace {
+void TakeRecordsRoom(InterpretedContent& content);
+}  // namespace
+
 InterpretedContent InterpretContent(const std::string& data, QPDFObjectHandle resources,
                                     FontProvider& fonts) {
     InterpretedContent out;
-    TakeGrowthRoom(out);
+    // The records grow in the thread's room; the pieces and characters come at their size from the
+    // interpreter's own lists.
+    TakeRecordsRoom(out);
     Interpreter interpreter(resources, fonts, out);
     RuleFinder rules;
     // One reading for both, each called directly.
@@ -972,6 +1032,10 @@ void KeepExact(List& list, List& room) {
     room = std::move(list);
     list = List(room.begin(), room.end());
     room.clear();
+}
+
+void TakeRecordsRoom(InterpretedContent& content) {
+    TakeRoom(content.records, growthRoom.records);
 }
 
 }  // namespace

@@ -179,7 +179,9 @@ InterpretedContent InterpretContent(const std::string& data, QPDFObjectHandle re
 // next, and what is kept for the run (ContentCache) is copied from there at its exact size: more contents
 // then fit the cache's budget, and the room each content outgrew is not left scattered over the heap,
 // where the allocator cannot give it back. TakeGrowthRoom gives content's (empty) lists that room;
-// ReleaseSpareCapacity makes them exact and gives the room back.
+// ReleaseSpareCapacity makes them exact and gives the room back. (The interpreter builds pieces and
+// characters in lists of its own, also kept on the thread, and appends them when it has read its bytes:
+// InterpretContent's come at their size.)
 void TakeGrowthRoom(InterpretedContent& content);
 void ReleaseSpareCapacity(InterpretedContent& content);
 
