@@ -284,34 +284,37 @@ class UnitPairCounter {
     }
 
     // Takes the pairs to count, sorted and each once, all of which Counts; false when the table would be
-    // too large for them.
+    // too large for them. The pairs must outlive the counter.
     bool Take(std::span<const uint64_t> pairs) {
-        keys_.assign(pairs.begin(), pairs.end());
-        sightings_.assign(keys_.size() + 1, {});
-        inside_.assign(keys_.size() + 1, 0);
+        keys_ = pairs;
+        counts_.assign(keys_.size() + 1, {});
         // At least 16 slots a pair, so that they fall each into its own with a chance of about
-        // exp(-pairs / 32); else twice as many. The slots are worked out first, the table filled once.
+        // exp(-pairs / 32); else twice as many. The slots are worked out first (each with its pair, slot
+        // in the high word), the table filled once.
         constexpr unsigned kMostBits = 16;
         unsigned bits = 4;
         while ((size_t{1} << bits) < 16 * keys_.size()) ++bits;
-        std::vector<uint32_t> wordsOfKeys(keys_.size());
-        for (size_t k = 0; k < keys_.size(); ++k)
-            wordsOfKeys[k] = UnitPair(static_cast<char16_t>(keys_[k] >> 32), static_cast<char16_t>(keys_[k]));
-        std::vector<uint32_t> slots(keys_.size());
+        std::vector<uint64_t> slotted(keys_.size());
         for (;; ++bits) {
             if (bits > kMostBits) return false;
             shift_ = 32 - bits;
-            for (size_t k = 0; k < keys_.size(); ++k) slots[k] = SlotOf(wordsOfKeys[k], shift_);
-            std::sort(slots.begin(), slots.end());
-            if (std::adjacent_find(slots.begin(), slots.end()) == slots.end()) break;
+            for (size_t k = 0; k < keys_.size(); ++k) {
+                const uint32_t pair = PairOfKey(keys_[k]);
+                slotted[k] = uint64_t{SlotOf(pair, shift_)} << 32 | pair;
+            }
+            std::sort(slotted.begin(), slotted.end());
+            const auto sameSlot = [](uint64_t a, uint64_t b) { return a >> 32 == b >> 32; };
+            if (std::adjacent_find(slotted.begin(), slotted.end(), sameSlot) == slotted.end()) break;
         }
-        pairs_.assign(size_t{1} << bits, kNoPair);
-        places_.assign(pairs_.size(), 0);
+        const size_t slots = size_t{1} << bits;
+        table_.assign(2 * slots, 0);  // the pairs (0: kNoPair), then their places
         for (size_t k = 0; k < keys_.size(); ++k) {
-            const uint32_t slot = SlotOf(wordsOfKeys[k], shift_);
-            pairs_[slot] = wordsOfKeys[k];
-            places_[slot] = static_cast<uint32_t>(k + 1);
+            const uint32_t pair = PairOfKey(keys_[k]);
+            const uint32_t slot = SlotOf(pair, shift_);
+            table_[slot] = pair;
+            table_[slots + slot] = static_cast<uint32_t>(k + 1);
         }
+        slots_ = slots;
         return true;
     }
 
@@ -323,7 +326,8 @@ class UnitPairCounter {
         if (record.stack.PieceCount == 0) return true;
         const RecordPiece* const first = content.pieces.data() + record.firstPiece;
         const RecordPiece* const last = first + record.stack.PieceCount;
-        const uint32_t* const pairs = pairs_.data();
+        const uint32_t* const pairs = table_.data();
+        const uint32_t* const places = pairs + slots_;
         const unsigned shift = shift_;
         const char16_t* const texts = content.texts.data();
         // Where the run would end; the pieces are checked as the pairs found are sorted out, and after.
@@ -343,9 +347,9 @@ class UnitPairCounter {
             }
             // next starts at after and shows text, or the piece before it holds both units.
             if (next != last && next->textStart == after && checkedEnd == after)
-                NoteBetween(record, *next, *at, places_[slot]);
+                NoteBetween(record, *next, *at, places[slot]);
             else
-                ++inside_[places_[slot]];
+                ++counts_[places[slot]].inside;
         }
         for (; next != last; ++next) {
             if (next->textStart != checkedEnd) return false;
@@ -368,9 +372,10 @@ class UnitPairCounter {
     }
 
     void Deliver(std::unordered_map<uint64_t, PairSightings>& tally) const {
-        for (size_t k = 0; k < keys_.size(); ++k)
-            tally.emplace(keys_[k],
-                          PairSightings{sightings_[k + 1].sum, sightings_[k + 1].count + inside_[k + 1]});
+        for (size_t k = 0; k < keys_.size(); ++k) {
+            const PlaceCounts& counts = counts_[k + 1];
+            tally.emplace(keys_[k], PairSightings{counts.between.sum, counts.between.count + counts.inside});
+        }
     }
 
   private:
@@ -392,9 +397,12 @@ class UnitPairCounter {
         const char16_t units[2] = {left, right};
         return UnitPair(units);
     }
+    static uint32_t PairOfKey(uint64_t key) {
+        return UnitPair(static_cast<char16_t>(key >> 32), static_cast<char16_t>(key));
+    }
     static uint32_t SlotOf(uint32_t pair, unsigned shift) { return (pair * kMultiplier) >> shift; }
-    // The first unit from at on that makes a pair of pairs with the unit after it, before end; null for
-    // none. Most of the work of a count: a loop of its own, so that all it needs stays in registers.
+    // The first unit from at on that makes one of the table's pairs with the unit after it, before end;
+    // null for none. Most of the work of a count: a loop of its own, so that all it needs stays in registers.
     [[gnu::noinline]] static const char16_t* FindPair(const char16_t* at, const char16_t* end,
                                                       const uint32_t* pairs, unsigned shift) {
         auto found = [&](const char16_t* unit) {
@@ -414,7 +422,7 @@ class UnitPairCounter {
     }
     uint32_t PlaceOf(uint32_t pair) const {
         const uint32_t slot = SlotOf(pair, shift_);
-        return pairs_[slot] == pair ? places_[slot] : 0;
+        return table_[slot] == pair ? table_[slots_ + slot] : 0;
     }
     // The sighting between the piece before and piece, which starts after unit previous, if it shows one:
     // its advance less than half a space, or the stretch of a space.
@@ -426,19 +434,22 @@ class UnitPairCounter {
             Note(place, -advance / fontSize);
     }
     void Note(uint32_t place, double kern) {
-        PairSightings& sightings = sightings_[place];
+        PairSightings& sightings = counts_[place].between;
         sightings.sum += kern;
         ++sightings.count;
     }
 
-    std::vector<uint64_t> keys_;
+    std::span<const uint64_t> keys_;
     unsigned shift_ = 32;
-    // By slot: the pair there (kNoPair: none), and its place in keys_ + 1 (0: none).
-    std::vector<uint32_t> pairs_;
-    std::vector<uint32_t> places_;
-    // As PairCounter's.
-    std::vector<PairSightings> sightings_;
-    std::vector<int> inside_;
+    // By slot: the pair there (kNoPair: none); then, from slots_ on, its place in keys_ + 1 (0: none).
+    std::vector<uint32_t> table_;
+    size_t slots_ = 0;
+    // By place in keys_ + 1, as PairCounter's sightings_ and inside_.
+    struct PlaceCounts {
+        PairSightings between;
+        int inside = 0;
+    };
+    std::vector<PlaceCounts> counts_;
 };
 
 // Walks the records of font handle (on baseline, when given) in order, each with the gap to the one before
