@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -129,6 +130,9 @@ class Worker {
         Unqueue(task);
         task.state = Task::State::Done;
         task.bytes.reset();
+        // A stream still reading from the task fails rather than read nothing.
+        task.error = std::make_exception_ptr(
+            std::logic_error("a content was read after its compression was cancelled"));
     }
 
   private:

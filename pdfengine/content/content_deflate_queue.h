@@ -41,8 +41,9 @@ class ContentDeflateQueue {
     // threw.
     static std::string& Wait(Task& task);
 
-    // Takes a task out of the queue when it is still queued (its result is wanted no more); one already
-    // being compressed finishes on the thread and its result goes with the task.
+    // Takes a task out of the queue when it is still queued (its result is wanted no more; Wait then throws
+    // std::logic_error); one already being compressed finishes on the thread and its result goes with the
+    // task.
     static void Cancel(Task& task);
 
     // At most this many contents wait for the thread at once.

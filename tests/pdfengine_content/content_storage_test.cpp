@@ -130,6 +130,7 @@ TEST(ContentDeflateQueueTest, BoundedAndEveryResultReachesItsWaiter) {
         EXPECT_LE(gatedCalls.load(), 1);
     }
     ContentDeflateQueue::Cancel(*tasks.back());
+    EXPECT_THROW(ContentDeflateQueue::Wait(*tasks.back()), std::logic_error);
     tasks.pop_back();
     for (size_t i = 0; i < tasks.size(); ++i)
         EXPECT_EQ(ContentDeflateQueue::Wait(*tasks[i]), "z:" + std::to_string(i));
