@@ -60,32 +60,32 @@ class Worker {
     }
 
     void AddUser() {
-        std::lock_guard life(lifecycle_);
-        if (users_++ > 0) return;
-        {
-            std::lock_guard hold(lock_);
-            stopping_ = false;
-        }
-        try {
-            thread_ = SignalFreeThread([this] { Serve(); });
-        } catch (const std::system_error&) {
-            // No thread to be had: every task stays queued until its waiter compresses it.
-        }
+        std::lock_guard hold(lock_);
+        ++users_;
     }
 
     void RemoveUser() {
         std::lock_guard life(lifecycle_);
-        if (--users_ > 0) return;
         {
             std::lock_guard hold(lock_);
+            if (--users_ > 0 || !thread_.joinable()) return;
             stopping_ = true;
         }
         work_.notify_all();
-        if (thread_.joinable()) thread_.join();
+        thread_.join();
+        std::lock_guard hold(lock_);
+        stopping_ = false;
     }
 
     std::shared_ptr<Task> Submit(std::shared_ptr<const std::string> bytes,
                                  ContentDeflateQueue::Compressor compress) {
+        {
+            std::lock_guard hold(lock_);
+            // Documents written at once (the rows of a batch) have a core each already: a thread beside
+            // them would only cost them its wake-ups and memory.
+            if (users_ > 1) return nullptr;
+        }
+        StartThread();
         auto task = std::make_shared<Task>(std::move(bytes), compress);
         bool wake = false;
         {
@@ -138,6 +138,16 @@ class Worker {
   private:
     static constexpr std::size_t kWakeAt = ContentDeflateQueue::kMostQueued / 2;
 
+    void StartThread() {
+        std::lock_guard life(lifecycle_);
+        if (thread_.joinable()) return;
+        try {
+            thread_ = SignalFreeThread([this] { Serve(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the tasks stay queued until their waiters compress them.
+        }
+    }
+
     void Unqueue(Task& task) {
         queued_.erase(std::find_if(queued_.begin(), queued_.end(), [&](const std::shared_ptr<Task>& queued) {
             return queued.get() == &task;
@@ -162,14 +172,14 @@ class Worker {
     }
 
     std::mutex lifecycle_;  // starting and joining the thread
-    int users_ = 0;         // under lifecycle_
-    std::thread thread_;
+    std::thread thread_;    // under lifecycle_
 
     std::mutex lock_;  // the tasks' states and the queue
     std::condition_variable work_;
     std::condition_variable done_;
     std::deque<std::shared_ptr<Task>> queued_;
     bool stopping_ = false;
+    int users_ = 0;
 };
 
 }  // namespace

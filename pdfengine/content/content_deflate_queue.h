@@ -1,8 +1,9 @@
 // Contents compressed on a thread beside the run, so that a run does not wait for the compression of what
-// it stored. One thread serves the whole process (every document open in it, the rows of a batch
-// included), and only a few contents wait for it at a time: when they are that many, the caller compresses
-// for itself, so the queue's memory stays small and rows that already use every core are not slowed by
-// more threads. The thread runs while any queue user is registered and is joined when the last one goes.
+// it stored. One thread serves the process, and only while a single document is written in it (the rows
+// of a batch, written at once, each have a core already: each compresses its own there and then). Only a
+// few contents wait for the thread at a time: when they are that many, the caller compresses for itself,
+// so the queue's memory stays small. The thread starts with the first content handed over and is joined
+// when the last user goes.
 #pragma once
 
 #include <exception>
@@ -19,7 +20,8 @@ class ContentDeflateQueue {
     // thread took it, by whoever awaits it.
     struct Task;
 
-    // A user of the queue: the thread runs while any user lives.
+    // A user of the queue (a document's storage of contents), from its making on: the queue takes contents
+    // only while a single user lives, and its thread ends with the last one.
     class User {
       public:
         User();
@@ -28,9 +30,9 @@ class ContentDeflateQueue {
         User& operator=(const User&) = delete;
     };
 
-    // Hands bytes to the thread to be compressed with compress; null when the queue is full (then the
-    // caller compresses them itself). The bytes must not change while the task holds them. The caller
-    // must hold a User.
+    // Hands bytes to the thread to be compressed with compress; null when the queue is full or another
+    // user lives (then the caller compresses them itself). The bytes must not change while the task holds
+    // them. The caller must hold a User.
     static std::shared_ptr<Task> Submit(std::shared_ptr<const std::string> bytes, Compressor compress);
 
     // Whether the task's result is there (Wait would not block).

@@ -98,7 +98,6 @@ void ContentStorage::Install(QPDFObjectHandle stream, std::string compressed) {
 
 void ContentStorage::Compress(const Waiting& waiting, bool here) {
     if (!here) {
-        if (!user_) user_.emplace();
         // Until the compressed bytes are installed the stream reads them from the task (waiting for them
         // when it is read before they are there).
         if (auto task = ContentDeflateQueue::Submit(waiting.bytes->Shared(), compress_)) {
@@ -106,6 +105,7 @@ void ContentStorage::Compress(const Waiting& waiting, bool here) {
             stream.replaceStreamData(std::make_shared<CompressedBytes>(task),
                                      QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
             compressing_.push_back({waiting.id, waiting.stream, std::move(task)});
+            handedOver_ = true;
             return;
         }
     }
@@ -176,7 +176,7 @@ void ContentStorage::Finish() {
     // What the queue takes is compressed on its thread while this one compresses the rest; only a storage
     // that already handed contents to the queue hands it more (one that stores a single content does it
     // all here).
-    const bool here = !user_;
+    const bool here = !handedOver_;
     while (!waiting_.empty()) {
         Compress(waiting_.back(), here);
         waiting_.pop_back();

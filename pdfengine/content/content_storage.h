@@ -13,7 +13,6 @@
 
 #include <exception>
 #include <memory>
-#include <optional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -74,7 +73,8 @@ class ContentStorage {
     std::vector<Waiting> waiting_;          // streams whose content is not compressed yet
     std::vector<Compressing> compressing_;  // streams whose content is being compressed beside the run
     std::exception_ptr failed_;             // what a compression beside the run threw, for Finish
-    std::optional<ContentDeflateQueue::User> user_;  // from the first content handed to the queue
+    ContentDeflateQueue::User user_;
+    bool handedOver_ = false;  // whether a content was handed to the queue
 };
 
 }  // namespace pdfengine

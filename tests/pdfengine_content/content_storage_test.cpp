@@ -111,10 +111,17 @@ std::string ThrowingCompressor(const std::string& bytes) {
     throw std::runtime_error("cannot compress " + bytes);
 }
 
-// While the thread is held up the queue takes only a few tasks; each task's result (or failure) reaches
-// its waiter, who compresses a task the thread has not taken; a cancelled task is never compressed.
+// The queue takes tasks only while one user lives; while the thread is held up it takes only a few; each
+// task's result (or failure) reaches its waiter, who compresses a task the thread has not taken; a cancelled
+// task is never compressed.
 TEST(ContentDeflateQueueTest, BoundedAndEveryResultReachesItsWaiter) {
     const ContentDeflateQueue::User user;
+    {
+        // Two documents written at once (as the rows of a batch) compress their own.
+        const ContentDeflateQueue::User another;
+        EXPECT_EQ(ContentDeflateQueue::Submit(std::make_shared<const std::string>("x"), &GatedCompressor),
+                  nullptr);
+    }
     std::vector<std::shared_ptr<ContentDeflateQueue::Task>> tasks;
     {
         std::unique_lock hold(gate);
