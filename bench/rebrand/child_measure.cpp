@@ -47,7 +47,9 @@ ChildRun Measure(const std::vector<std::string>& argv) {
     int status = 0;
     waitpid(pid, &status, 0);
     long peakKiB = 0;
-    if (std::sscanf(report.c_str(), "%lf %ld %d", &run.seconds, &peakKiB, &run.status) != 3) run.status = -1;
+    if (std::sscanf(report.c_str(), "%lf %ld %d %lf", &run.seconds, &peakKiB, &run.status, &run.cpuSeconds) !=
+        4)
+        run.status = -1;
     run.peakMiB = static_cast<double>(peakKiB) / 1024.0;
     return run;
 }
@@ -72,7 +74,7 @@ std::string CommandLine(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-double RunAtOnce(const std::vector<std::vector<std::string>>& commands, int atOnce) {
+PoolRun RunAtOnce(const std::vector<std::vector<std::string>>& commands, int atOnce) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -80,11 +82,15 @@ double RunAtOnce(const std::vector<std::vector<std::string>>& commands, int atOn
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::map<pid_t, size_t> running;  // pid -> index of its command
     std::string failed;
+    PoolRun pool;
     const auto waitOne = [&] {
         int status = 0;
-        const pid_t pid = waitpid(-1, &status, 0);
+        struct rusage usage {};
+        const pid_t pid = wait4(-1, &status, 0, &usage);
         const auto found = running.find(pid);
-        if (found == running.end()) throw std::runtime_error("waitpid failed");
+        if (found == running.end()) throw std::runtime_error("wait4 failed");
+        pool.cpuSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         if ((!WIFEXITED(status) || WEXITSTATUS(status) != 0) && failed.empty())
             failed = CommandLine(commands[found->second]);
         running.erase(found);
@@ -106,7 +112,8 @@ double RunAtOnce(const std::vector<std::vector<std::string>>& commands, int atOn
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     posix_spawn_file_actions_destroy(&actions);
     if (!failed.empty()) throw std::runtime_error("failed: " + failed);
-    return seconds.count();
+    pool.seconds = seconds.count();
+    return pool;
 }
 
 void InChild(const std::function<void()>& work) {

@@ -10,8 +10,9 @@ namespace bench {
 
 struct ChildRun {
     double seconds = 0;
-    double peakMiB = 0;  // maximum resident set size
-    int status = -1;     // exit status, -1 when it did not exit normally
+    double peakMiB = 0;     // maximum resident set size
+    int status = -1;        // exit status, -1 when it did not exit normally
+    double cpuSeconds = 0;  // processor time, user and system, of all its threads
 };
 
 // Runs argv (looked up in PATH unless it holds a slash) with its output discarded.
@@ -21,9 +22,13 @@ ChildRun Measure(const std::vector<std::string>& argv);
 ChildRun MeasureOk(const std::vector<std::string>& argv, const std::vector<int>& okStatuses = {0});
 
 // Runs every command (looked up in PATH unless it holds a slash), their output discarded, with at most atOnce
-// of them running at a time; returns the wall-clock seconds from the first start to the last end. Throws
-// std::runtime_error naming a command that did not exit with status 0.
-double RunAtOnce(const std::vector<std::vector<std::string>>& commands, int atOnce);
+// of them running at a time: the wall-clock seconds from the first start to the last end and the processor
+// time of them all. Throws std::runtime_error naming a command that did not exit with status 0.
+struct PoolRun {
+    double seconds = 0;
+    double cpuSeconds = 0;
+};
+PoolRun RunAtOnce(const std::vector<std::vector<std::string>>& commands, int atOnce);
 
 // Runs work in a forked child and waits for it; throws std::runtime_error when it fails. Heavy preparation
 // (making documents, hashing them) goes there, so that this process stays small: a child's peak memory as

@@ -1,5 +1,6 @@
-/* Runs one program and prints "SECONDS PEAK_KIB STATUS" on stdout: its wall-clock time, its peak resident
- * memory and its exit status (-1 when it did not exit normally). The program's own output is discarded.
+/* Runs one program and prints "SECONDS PEAK_KIB STATUS CPU_SECONDS" on stdout: its wall-clock time, its peak
+ * resident memory, its exit status (-1 when it did not exit normally) and the processor time it used (user
+ * and system, all its threads). The program's own output is discarded.
  *
  * A child's peak memory as the kernel reports it is never below the memory of the process that started it,
  * so the benchmark starts its measured programs through this small launcher instead of directly. */
@@ -26,17 +27,19 @@ int main(int argc, char** argv) {
     clock_gettime(CLOCK_MONOTONIC, &start);
     pid_t pid;
     if (posix_spawnp(&pid, argv[1], &actions, NULL, argv + 1, environ) != 0) {
-        printf("0 0 -1\n");
+        printf("0 0 -1 0\n");
         return 1;
     }
     int status = 0;
     struct rusage usage;
     if (wait4(pid, &status, 0, &usage) != pid) {
-        printf("0 0 -1\n");
+        printf("0 0 -1 0\n");
         return 1;
     }
     clock_gettime(CLOCK_MONOTONIC, &end);
     const double seconds = (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) / 1e9;
-    printf("%.6f %ld %d\n", seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    const double cpu = (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    printf("%.6f %ld %d %.6f\n", seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1, cpu);
     return 0;
 }

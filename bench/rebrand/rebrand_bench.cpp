@@ -312,17 +312,23 @@ void BenchBatch(const Options& options, const fs::path& scratch) {
     const std::vector<std::vector<std::string>> separate1 = separate(1), separate8 = separate(8);
 
     // Each round runs the four in turn, starting at a different one, so that all see the same machine.
-    std::vector<double> seconds[4], peakMiB[2];
+    std::vector<double> seconds[4], cpuSeconds[4], peakMiB[2];
     const auto runOne = [&](int which, bool keep) {
-        double taken = 0;
+        double taken = 0, cpu = 0;
         if (which < 2) {
             const ChildRun run = MeasureOk(batch(which == 0 ? 1 : 8));
             taken = run.seconds;
+            cpu = run.cpuSeconds;
             if (keep) peakMiB[which].push_back(run.peakMiB);
         } else {
-            taken = RunAtOnce(which == 2 ? separate1 : separate8, which == 2 ? 1 : 8);
+            const PoolRun run = RunAtOnce(which == 2 ? separate1 : separate8, which == 2 ? 1 : 8);
+            taken = run.seconds;
+            cpu = run.cpuSeconds;
         }
-        if (keep) seconds[which].push_back(taken);
+        if (keep) {
+            seconds[which].push_back(taken);
+            cpuSeconds[which].push_back(cpu);
+        }
     };
     for (int which = 0; which < 4; ++which) runOne(which, false);  // warm-up
     for (int round = 0; round < options.rounds; ++round)
@@ -332,6 +338,14 @@ void BenchBatch(const Options& options, const fs::path& scratch) {
         std::vector<double> ratios = Ratios(one, eight);
         for (double& ratio : ratios) ratio /= 8;
         return ratios;
+    };
+    // Where a shortfall comes from: processor time the same work takes more at 8 (the machine's shared
+    // caches and cores, contention), and the share of 8 processors the run kept busy (serial start, the last
+    // rows' tail, waiting).
+    const auto busy = [](const std::vector<double>& cpu, const std::vector<double>& wall) {
+        std::vector<double> shares = Ratios(cpu, wall);
+        for (double& share : shares) share /= 8;
+        return shares;
     };
     const std::vector<double> batchPerCore = perCore(seconds[0], seconds[1]);
     const std::vector<double> ceiling = perCore(seconds[2], seconds[3]);
@@ -347,6 +361,12 @@ void BenchBatch(const Options& options, const fs::path& scratch) {
                 Format(SpreadOf(ceiling), "%.2f").c_str());
     std::printf("  batch's speed-up per core / the ceiling, round by round: %s\n",
                 Format(SpreadOf(Ratios(batchPerCore, ceiling)), "%.2f").c_str());
+    std::printf("  processor time at 8 / at 1: batch %s, separate processes %s\n",
+                Format(SpreadOf(Ratios(cpuSeconds[1], cpuSeconds[0])), "%.2f").c_str(),
+                Format(SpreadOf(Ratios(cpuSeconds[3], cpuSeconds[2])), "%.2f").c_str());
+    std::printf("  share of the 8 processors kept busy: batch %s, separate processes %s\n",
+                Format(SpreadOf(busy(cpuSeconds[1], seconds[1])), "%.2f").c_str(),
+                Format(SpreadOf(busy(cpuSeconds[3], seconds[3])), "%.2f").c_str());
 }
 
 void BenchList(const Options& options, const fs::path& scratch) {
