@@ -60,20 +60,52 @@ enum ExportSlot : int {
     kOpenImportBuffer,
     kGetTextFontA,
     kOpenImportFileCheckedA,
+    kOpenImportSharedBuffer,
     kExportSlotCount
 };
 
 constexpr const char* kExportNames[] = {
-    "pdfCreateNewPDFA",      "pdfSetImportFlags",   "pdfOpenImportFileA",     "pdfImportPDFFile",
-    "pdfCloseImportFile",    "pdfEditPage",         "pdfChangeLinkAnnot",     "pdfEndPage",
-    "pdfHaveOpenDoc",        "pdfSetOnErrorProc",   "pdfOpenOutputFileA",     "pdfCloseFile",
-    "pdfInitStack",          "pdfGetPageText",      "pdfReplacePageTextA",    "pdfFlushPageContent",
-    "pdfGetTemplCount",      "pdfEditTemplate",     "pdfGetTemplHandle",      "pdfEditTemplate2",
-    "pdfEndTemplate",        "fntGetFont",          "pdfSetFontExA",          "pdfSetFontA",
-    "pdfSetFillColorSpace",  "pdfSetFillColor",     "pdfSetStrokeColorSpace", "pdfSetStrokeColor",
-    "pdfSetTextDrawMode",    "pdfChangeFontSize",   "pdfWriteTextMatrixExW",  "pdfGetTextWidthExW",
-    "pdfGetPageCount",       "pdfGetAnnotCount",    "pdfGetAnnotInfoA",       "pdfGetLastErrorA",
-    "pdfIsContentReadWhole", "pdfOpenImportBuffer", "pdfGetTextFontA",        "pdfOpenImportFileCheckedA",
+    "pdfCreateNewPDFA",
+    "pdfSetImportFlags",
+    "pdfOpenImportFileA",
+    "pdfImportPDFFile",
+    "pdfCloseImportFile",
+    "pdfEditPage",
+    "pdfChangeLinkAnnot",
+    "pdfEndPage",
+    "pdfHaveOpenDoc",
+    "pdfSetOnErrorProc",
+    "pdfOpenOutputFileA",
+    "pdfCloseFile",
+    "pdfInitStack",
+    "pdfGetPageText",
+    "pdfReplacePageTextA",
+    "pdfFlushPageContent",
+    "pdfGetTemplCount",
+    "pdfEditTemplate",
+    "pdfGetTemplHandle",
+    "pdfEditTemplate2",
+    "pdfEndTemplate",
+    "fntGetFont",
+    "pdfSetFontExA",
+    "pdfSetFontA",
+    "pdfSetFillColorSpace",
+    "pdfSetFillColor",
+    "pdfSetStrokeColorSpace",
+    "pdfSetStrokeColor",
+    "pdfSetTextDrawMode",
+    "pdfChangeFontSize",
+    "pdfWriteTextMatrixExW",
+    "pdfGetTextWidthExW",
+    "pdfGetPageCount",
+    "pdfGetAnnotCount",
+    "pdfGetAnnotInfoA",
+    "pdfGetLastErrorA",
+    "pdfIsContentReadWhole",
+    "pdfOpenImportBuffer",
+    "pdfGetTextFontA",
+    "pdfOpenImportFileCheckedA",
+    "pdfOpenImportSharedBuffer",
 };
 static_assert(std::size(kExportNames) == kExportSlotCount);
 
@@ -193,6 +225,13 @@ int32_t TPDF::OpenImportFileCheckedA(const std::string& path, const std::string&
 int32_t TPDF::OpenImportBuffer(const std::string& bytes, int8_t pwdType, const std::string& pwd) {
     if (bytes.size() > UINT32_MAX) return -1;
     return As<decltype(&pdfOpenImportBuffer)>(ResolveFunction(kOpenImportBuffer))(
+        instance_, bytes.data(), static_cast<uint32_t>(bytes.size()), static_cast<int32_t>(pwdType),
+        pwd.c_str());
+}
+
+int32_t TPDF::OpenImportSharedBuffer(const std::string& bytes, int8_t pwdType, const std::string& pwd) {
+    if (bytes.size() > UINT32_MAX) return -1;
+    return As<decltype(&pdfOpenImportSharedBuffer)>(ResolveFunction(kOpenImportSharedBuffer))(
         instance_, bytes.data(), static_cast<uint32_t>(bytes.size()), static_cast<int32_t>(pwdType),
         pwd.c_str());
 }

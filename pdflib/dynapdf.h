@@ -48,6 +48,8 @@ class TPDF {
                                    const std::string& pwd);
     // The document held in bytes (the engine takes its own copy); < 0: cannot open.
     int32_t OpenImportBuffer(const std::string& bytes, int8_t pwdType, const std::string& pwd);
+    // The same, read where the bytes are: they stay unchanged and alive until this object is released.
+    int32_t OpenImportSharedBuffer(const std::string& bytes, int8_t pwdType, const std::string& pwd);
     int32_t ImportPDFFile(int32_t destPage, double scaleX, double scaleY);
     bool CloseImportFile();
     bool EditPage(int32_t page);
@@ -103,7 +105,7 @@ class TPDF {
   private:
     // One slot per export reached through a method, indexed as the table in dynapdf.cpp; empty until the
     // method's first successful lookup.
-    static constexpr int kSlotCount = 40;
+    static constexpr int kSlotCount = 41;
     void* slots_[kSlotCount] = {};
     void* module_ = nullptr;  // the process-wide module, held while this object counts in InstanceCount
     void* instance_ = nullptr;

@@ -149,11 +149,12 @@ bool WriteRebrandedPDF(std::unique_ptr<RunInstances>& instances, const TFormats&
 
     pdf.CreateNewPDFA("");
     pdf.SetImportFlags(kImportEverything);
-    // Checked bytes are opened as they are. Else the engine reads the file as it needs it; checked against
-    // the digest, the file is hashed through the very descriptor the engine reads it from, and a file
-    // changed in place meanwhile is not written from.
+    // Checked bytes are opened as they are, read where they are (settings holds them until the instances
+    // are released, and every row of a batch reads the same ones). Else the engine reads the file as it
+    // needs it; checked against the digest, the file is hashed through the very descriptor the engine reads
+    // it from, and a file changed in place meanwhile is not written from.
     const int32_t opened =
-        settings.BrandedBytes ? pdf.OpenImportBuffer(*settings.BrandedBytes, 0, "")
+        settings.BrandedBytes ? pdf.OpenImportSharedBuffer(*settings.BrandedBytes, 0, "")
         : settings.ExpectedDigest.empty()
             ? pdf.OpenImportFileA(settings.BrandedPDFPath, 0, "")
             : pdf.OpenImportFileCheckedA(settings.BrandedPDFPath, settings.ExpectedDigest, 0, "");

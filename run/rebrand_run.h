@@ -45,10 +45,10 @@ std::string WithReason(const std::string& text, const std::string& reason);
 struct RunSettings {
     std::string BrandedPDFPath;  // the package's "file.dat"
     // What the engine opens, most trusted first: BrandedBytes when set (bytes that passed the package
-    // check); else, with ExpectedDigest, the file checked against it by the engine, which hashes it through
-    // the descriptor it then reads it from (a file that differs ends the run with the package check's
-    // message; one changed in place during the run is not written from); else the file at BrandedPDFPath
-    // as it is.
+    // check, which the engine reads where they are, so they must not change during the run); else, with
+    // ExpectedDigest, the file checked against it by the engine, which hashes it through the descriptor it
+    // then reads it from (a file that differs ends the run with the package check's message; one changed in
+    // place during the run is not written from); else the file at BrandedPDFPath as it is.
     std::shared_ptr<const std::string> BrandedBytes;
     std::string ExpectedDigest;
     std::string OutputPath;  // the file to write

@@ -97,6 +97,13 @@ DYNAPDF_API int32_t pdfOpenImportFileCheckedA(void* inst, const char* path, cons
 DYNAPDF_API int32_t pdfOpenImportBuffer(void* inst, const void* buffer, uint32_t bufSize, int32_t pwdType,
                                         const char* pwd);
 
+/* Opens the bufSize bytes at buffer as pdfOpenImportBuffer does, but reads them where they are instead of
+   copying them: the caller keeps them unchanged and readable until pdfDeletePDF of this instance has
+   returned. Many instances may read the same bytes at once (batch rows share the one checked copy, so no
+   row takes memory or time for a copy of its own). "0/-1". */
+DYNAPDF_API int32_t pdfOpenImportSharedBuffer(void* inst, const void* buffer, uint32_t bufSize,
+                                              int32_t pwdType, const char* pwd);
+
 /* For a program ending on a signal, from any thread: removes the temporary file of every output being
    written (pdfCloseFile then fails, and later outputs cannot be opened), so that no hidden partial file is
    left beside a target. Files already written stay. No instance; no result. */

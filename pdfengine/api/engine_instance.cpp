@@ -93,6 +93,17 @@ int32_t EngineInstance::OpenImportBuffer(std::string bytes, const std::string& p
     return 0;
 }
 
+int32_t EngineInstance::OpenImportSharedBuffer(std::string_view bytes, const std::string& password) {
+    import_.reset();
+    try {
+        import_ = LoadedDocument::OpenSharedBytes(bytes, "the PDF", password);
+    } catch (const std::exception& error) {
+        Fail(ReasonOf(error, "the PDF"));
+        return -1;
+    }
+    return 0;
+}
+
 int32_t EngineInstance::ImportPages(int32_t destPage, double scaleX, double scaleY) {
     if (!import_) {
         Fail("no PDF is open for import");

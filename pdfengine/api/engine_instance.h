@@ -8,6 +8,7 @@
 #include <optional>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -35,6 +36,8 @@ class EngineInstance {
                            const std::string& expectedMd5 = "");
     // The same for a document the caller holds in memory (the bytes are copied).
     int32_t OpenImportBuffer(std::string bytes, const std::string& password);
+    // The same for bytes read where they are: the caller keeps them unchanged while this instance lives.
+    int32_t OpenImportSharedBuffer(std::string_view bytes, const std::string& password);
     // Adopts the import file whole as the document (every page, outline, name tree, form, ...): it is
     // supported for the first pages of an empty or new document at scale 1. Returns the number of pages,
     // negative on failure.

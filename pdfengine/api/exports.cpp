@@ -240,6 +240,15 @@ DYNAPDF_API int32_t pdfOpenImportBuffer(void* inst, const void* buffer, uint32_t
     });
 }
 
+DYNAPDF_API int32_t pdfOpenImportSharedBuffer(void* inst, const void* buffer, uint32_t bufSize,
+                                              int32_t /*pwdType*/, const char* pwd) {
+    return WithInstance(inst, -1, [&](EngineInstance& instance) {
+        if (buffer == nullptr && bufSize > 0) return -1;
+        const std::string_view bytes(buffer != nullptr ? static_cast<const char*>(buffer) : "", bufSize);
+        return instance.OpenImportSharedBuffer(bytes, pwd != nullptr ? pwd : "");
+    });
+}
+
 DYNAPDF_API void pdfDiscardTemporaryFiles(void) {
     try {
         DiscardLiveTemporaryFiles();

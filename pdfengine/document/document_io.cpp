@@ -97,10 +97,25 @@ std::unique_ptr<LoadedDocument> LoadedDocument::OpenBytes(std::string bytes, con
     if (bytes.size() > kMaxDocumentBytes) throw std::runtime_error(name + " is too large");
     std::unique_ptr<LoadedDocument> doc(new LoadedDocument());
     doc->bytes_ = std::move(bytes);
-    auto input = std::make_shared<BufferInputSource>(
-        name, new Buffer(reinterpret_cast<unsigned char*>(doc->bytes_.data()), doc->bytes_.size()), true);
-    doc->Open(input, doc->bytes_.size(), name, password);
+    doc->OpenInMemory(doc->bytes_, name, password);
     return doc;
+}
+
+std::unique_ptr<LoadedDocument> LoadedDocument::OpenSharedBytes(std::string_view bytes,
+                                                                const std::string& name,
+                                                                const std::string& password) {
+    if (bytes.size() > kMaxDocumentBytes) throw std::runtime_error(name + " is too large");
+    std::unique_ptr<LoadedDocument> doc(new LoadedDocument());
+    doc->OpenInMemory(bytes, name, password);
+    return doc;
+}
+
+void LoadedDocument::OpenInMemory(std::string_view bytes, const std::string& name,
+                                  const std::string& password) {
+    // A Buffer made over memory does not own it, and qpdf only ever reads an input source.
+    auto* memory = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
+    auto input = std::make_shared<BufferInputSource>(name, new Buffer(memory, bytes.size()), true);
+    Open(input, bytes.size(), name, password);
 }
 
 void LoadedDocument::Open(std::shared_ptr<InputSource> source, std::uint64_t size, const std::string& name,

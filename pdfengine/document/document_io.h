@@ -9,6 +9,7 @@
 #include <qpdf/QPDF.hh>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 class AtomicFile;
 
@@ -44,6 +45,11 @@ class LoadedDocument {
     static std::unique_ptr<LoadedDocument> OpenBytes(std::string bytes, const std::string& name,
                                                      const std::string& password);
 
+    // Opens a document from bytes read where they are, not copied: the caller keeps them unchanged and
+    // readable while the document lives. Throws like OpenFile.
+    static std::unique_ptr<LoadedDocument> OpenSharedBytes(std::string_view bytes, const std::string& name,
+                                                           const std::string& password);
+
     ~LoadedDocument();
     LoadedDocument(const LoadedDocument&) = delete;
     LoadedDocument& operator=(const LoadedDocument&) = delete;
@@ -59,6 +65,8 @@ class LoadedDocument {
     // Opens the document qpdf reads from input (size bytes).
     void Open(std::shared_ptr<InputSource> input, std::uint64_t size, const std::string& name,
               const std::string& password);
+    // Opens the document held in bytes, which outlive it.
+    void OpenInMemory(std::string_view bytes, const std::string& name, const std::string& password);
 
     // What qpdf reads from must outlive pdf_ (declared first, destroyed last).
     std::string bytes_;

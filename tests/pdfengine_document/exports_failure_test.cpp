@@ -26,6 +26,8 @@ const std::vector<Call>& EveryInstanceCall() {
     static const uint16_t text[] = {'a', 'b'};
     static const std::vector<Call> calls = {
         {"OpenImportFileA", [](void* i) { return pdfOpenImportFileA(i, "/nonexistent.pdf", 0, ""); }, -1},
+        {"OpenImportSharedBuffer", [](void* i) { return pdfOpenImportSharedBuffer(i, nullptr, 4, 0, ""); },
+         -1},
         {"ImportPDFFile", [](void* i) { return pdfImportPDFFile(i, 1, 1.0, 1.0); }, -1},
         {"HaveOpenDoc", [](void* i) { return pdfHaveOpenDoc(i); }, 0},
         {"OpenOutputFileA", [](void* i) { return pdfOpenOutputFileA(i, "/nonexistent/out.pdf"); }, 0},

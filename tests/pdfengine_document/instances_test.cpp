@@ -15,12 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What one rebranding does with the engine: links, reading every record of a page and its templates,
-// writing text, then the output. Returns an empty string or what failed.
-std::string Rebrand(const fs::path& input, const fs::path& output, const std::string& url) {
-    EngineHandle engine;
-    void* inst = engine.get();
-    if (!ImportDocument(inst, input)) return "import";
+// What one rebranding does with the document imported into inst: links, reading every record of a page and
+// its templates, writing text, then the output. Returns an empty string or what failed.
+std::string RebrandImported(void* inst, const fs::path& output, const std::string& url) {
     for (int32_t page = 1; page <= pdfGetPageCount(inst); ++page) {
         if (pdfEditPage(inst, page) == 0) return "page";
         for (int32_t handle = 0; handle < pdfGetAnnotCount(inst); ++handle) {
@@ -45,6 +42,26 @@ std::string Rebrand(const fs::path& input, const fs::path& output, const std::st
     return "";
 }
 
+std::string Rebrand(const fs::path& input, const fs::path& output, const std::string& url) {
+    EngineHandle engine;
+    if (!ImportDocument(engine.get(), input)) return "import";
+    return RebrandImported(engine.get(), output, url);
+}
+
+// The same from bytes in memory: copied by the engine, or read where they are.
+std::string RebrandBytes(const std::string& bytes, bool shared, const fs::path& output,
+                         const std::string& url) {
+    EngineHandle engine;
+    void* inst = engine.get();
+    const auto size = static_cast<uint32_t>(bytes.size());
+    const int32_t opened = shared ? pdfOpenImportSharedBuffer(inst, bytes.data(), size, 0, "")
+                                  : pdfOpenImportBuffer(inst, bytes.data(), size, 0, "");
+    if (pdfCreateNewPDFA(inst, "") == 0 || opened < 0 || pdfImportPDFFile(inst, 1, 1.0, 1.0) < 0 ||
+        pdfCloseImportFile(inst) == 0)
+        return "import";
+    return RebrandImported(inst, output, url);
+}
+
 TEST(Instances, TwoThreadsRebrandAtOnce) {
     ScratchFolder scratch;
     WriteSamplePdf(scratch / "sample.pdf");
@@ -66,6 +83,33 @@ TEST(Instances, TwoThreadsRebrandAtOnce) {
         DocumentSummary summary = Summarize(output);
         ASSERT_EQ(summary.annotationsByPage.size(), 2u);
         EXPECT_EQ(summary.annotationsByPage[1][0].uri, "https://thread" + std::to_string(t) + ".example/");
+    }
+}
+
+// Rows of a batch read the one checked copy of the document where it is, all at once: each writes exactly
+// what it writes from a copy of its own, and the shared bytes stay as they were.
+TEST(Instances, ThreadsReadOneSharedBufferAtOnce) {
+    ScratchFolder scratch;
+    WriteSamplePdf(scratch / "sample.pdf");
+    const std::string bytes = testsupport::ReadBytes(scratch / "sample.pdf");
+    constexpr int kThreads = 4;
+    std::vector<std::string> failures(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            failures[t] = RebrandBytes(bytes, true, scratch / ("shared" + std::to_string(t) + ".pdf"),
+                                       "https://thread" + std::to_string(t) + ".example/");
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(bytes, testsupport::ReadBytes(scratch / "sample.pdf"));
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(failures[t], "") << "thread " << t;
+        const std::string url = "https://thread" + std::to_string(t) + ".example/";
+        ASSERT_EQ(RebrandBytes(bytes, false, scratch / "copied.pdf", url), "");
+        const fs::path shared = scratch / ("shared" + std::to_string(t) + ".pdf");
+        EXPECT_EQ(QpdfCheck(shared).exitCode, 0);
+        EXPECT_EQ(testsupport::ReadBytes(shared), testsupport::ReadBytes(scratch / "copied.pdf")) << t;
     }
 }
 

@@ -51,6 +51,7 @@ std::vector<std::string> RunCalls(const std::string& log) {
                                         "pdfSetImportFlags",
                                         "pdfOpenImportFileA",
                                         "pdfOpenImportBuffer",
+                                        "pdfOpenImportSharedBuffer",
                                         "pdfImportPDFFile",
                                         "pdfCloseImportFile",
                                         "pdfEditPage",
@@ -279,11 +280,12 @@ TEST_F(RebrandRunTest, WithTheExpectedDigestTheEngineChecksTheFileItReads) {
     EXPECT_FALSE(Contains(RunCalls(stub_.Log()), "pdfImportPDFFile(1,1.000000,1.000000)"));
     EXPECT_EQ(testsupport::ReadBytes(Output()), written);
 
-    // Bytes handed over by the caller are used as they are, whatever the file holds now.
+    // Bytes handed over by the caller are used as they are, whatever the file holds now (read where they
+    // are: the caller keeps them for the run).
     settings_.BrandedBytes = std::make_shared<const std::string>("%PDF-1.4 checked bytes\n");
     stub_.Reset();
     EXPECT_TRUE(Run(full, full).Written);
-    EXPECT_TRUE(Contains(RunCalls(stub_.Log()), "pdfOpenImportBuffer(%PDF-1.4 checked bytes\\n,0,)"));
+    EXPECT_TRUE(Contains(RunCalls(stub_.Log()), "pdfOpenImportSharedBuffer(%PDF-1.4 checked bytes\\n,0,)"));
 }
 
 TEST_F(RebrandRunTest, PreviewDeletesItsTargetBeforeTheRunSavingDoesNot) {

@@ -123,6 +123,14 @@ DYNAPDF_API int32_t pdfOpenImportBuffer(void*, const void* buffer, uint32_t size
     Log("pdfOpenImportBuffer(" + shown + "," + std::to_string(pwdType) + "," + pwd + ")");
     return Fails("pdfOpenImportBuffer") ? -1 : 0;
 }
+DYNAPDF_API int32_t pdfOpenImportSharedBuffer(void*, const void* buffer, uint32_t size, int32_t pwdType,
+                                              const char* pwd) {
+    std::string shown;  // one log line: line breaks written as \n
+    for (const char c : std::string_view(static_cast<const char*>(buffer), size))
+        shown += c == '\n' ? "\\n" : std::string(1, c);
+    Log("pdfOpenImportSharedBuffer(" + shown + "," + std::to_string(pwdType) + "," + pwd + ")");
+    return Fails("pdfOpenImportSharedBuffer") ? -1 : 0;
+}
 DYNAPDF_API int32_t pdfImportPDFFile(void*, int32_t destPage, double sx, double sy) {
     Log("pdfImportPDFFile(" + std::to_string(destPage) + "," + std::to_string(sx) + "," + std::to_string(sy) +
         ")");
