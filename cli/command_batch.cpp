@@ -156,11 +156,11 @@ bool WrittenSince(const std::string& outputDir, const BatchJob& job,
     return !ec && written >= started - std::chrono::milliseconds(50);
 }
 
-// Rows run at once that the memory available holds: a run holds the document about three times over (the
-// checked bytes are shared; the engine's copy, qpdf's objects, the written copy) and a content or two.
+// Rows run at once that the memory available holds: a run holds the document about twice over (the
+// checked bytes are shared and read where they are; qpdf's objects, the written copy) and a content or two.
 int JobsTheMemoryAllows(const std::string& document) {
     constexpr uint64_t kPerJobBase = 192ull << 20;
-    const uint64_t perJob = kPerJobBase + 4 * static_cast<uint64_t>(document.size());
+    const uint64_t perJob = kPerJobBase + 3 * static_cast<uint64_t>(document.size());
     std::ifstream meminfo("/proc/meminfo");
     std::string name;
     uint64_t kilobytes = 0;
