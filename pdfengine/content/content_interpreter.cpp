@@ -176,6 +176,8 @@ class GrowingList {
             Grow(n);
         return end_;
     }
+    bool HasRoom(size_t n) const { return static_cast<size_t>(limit_ - end_) >= n; }
+    T* End() { return end_; }
     // The list ends at end (within the room made).
     void SetEnd(T* end) { end_ = end; }
 
@@ -732,7 +734,41 @@ class Interpreter final : public ContentOperatorSink {
             pending_ = true;
         }
 
+        // Inline for the strings of a font that decodes byte by byte with room ready and a code unit a
+        // byte, which calls nothing; anything else goes to StringOutOfLine.
         bool String(std::string_view bytes) {
+            const size_t n = bytes.size();
+            GrowingList<char16_t>& units = in_.units_;
+            GrowingList<RecordPiece>& pieces = in_.pieces_;
+            if (!advances_ || n > room_ - bytes_ || !units.HasRoom(n) || !pieces.HasRoom(1)) [[unlikely]]
+                return StringOutOfLine(bytes);
+            const ByteAdvances& advances = *advances_;
+            const auto* const codes = reinterpret_cast<const unsigned char*>(bytes.data());
+            char16_t* const at = units.End();
+            double width = 0;
+            for (size_t i = 0; i < n; ++i) {
+                width += advances.width[codes[i]];
+                const uint32_t unit = advances.unit[codes[i]];
+                if (unit == kSeveralUnits) [[unlikely]]
+                    return StringOutOfLine(bytes);  // built again, from the start
+                at[i] = static_cast<char16_t>(unit);
+            }
+            bytes_ += n;
+            units.SetEnd(at + n);
+            const size_t textStart = static_cast<size_t>(at - units.Data());
+            RecordPiece* piece = pieces.End();
+            piece->advance = advance_;
+            piece->width = width;
+            piece->textStart = static_cast<uint32_t>(textBase_ + textStart);
+            piece->textLength = static_cast<uint32_t>(n);
+            pieces.SetEnd(piece + 1);
+            total_ += width - advance_;
+            advance_ = 0;
+            pending_ = false;
+            return true;
+        }
+
+        [[gnu::noinline]] bool StringOutOfLine(std::string_view bytes) {
             if (bytes.size() > room_ - bytes_) return false;
             bytes_ += bytes.size();
             const size_t textStart = in_.units_.Size();
