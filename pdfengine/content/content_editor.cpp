@@ -147,18 +147,72 @@ struct ContentEditor::Impl {
     bool ReadAfterFlush(const std::string& flushed, InterpretedContent& now) const {
         const InterpretedContent& old = Content();
         if (old.deepestSave + 1 >= kMaxSavedStates) return false;
-        TakeGrowthRoom(now);
         now.fontNames = old.fontNames;
         now.fonts = old.fonts;
         now.matrices = old.matrices;
         now.templates = old.templates;
         now.deepestSave = old.deepestSave + 1;
-        now.records.reserve(old.records.size() + removals.size());
-        // The pieces and characters of the kept records stay where they are; those of removed records are
-        // left behind unused.
-        now.pieces.assign(old.pieces.begin(), old.pieces.end());
-        now.texts.assign(old.texts.begin(), old.texts.end());
         const QPDFObjectHandle resources = ContentResources(owner, isPage);
+
+        // The new operators first, on their own: their records, pieces and characters go into the room kept
+        // on the thread (numbered from 0), so that the lists of the whole content are then made once, at
+        // their size, the old ones copied in a single pass.
+        InterpretedContent fresh;
+        TakeGrowthRoom(fresh);
+        std::swap(fresh.records, now.records);
+        std::swap(fresh.pieces, now.pieces);
+        std::swap(fresh.texts, now.texts);
+        std::vector<std::pair<size_t, size_t>> replacedBy;  // per change: its records among the new ones
+        replacedBy.reserve(changes.size());
+        size_t replacedRecords = 0;
+        for (const Change& c : changes) {
+            const size_t first = now.records.size();
+            if (c.record != kNoRecord) {
+                if (c.placedAt == std::string::npos) return false;  // cannot happen: records do not overlap
+                InterpretMore(flushed, c.placedAt + c.showStart, c.placedAt + c.length, resources, fonts, now,
+                              &old.records[c.record], &old);
+                ++replacedRecords;
+            }
+            replacedBy.emplace_back(first, now.records.size());
+        }
+        const size_t writtenFirst = now.records.size();
+        if (writtenAt < flushed.size()) {
+            const ParseSummary summary =
+                InterpretMore(flushed, writtenAt, flushed.size(), resources, fonts, now);
+            if (!summary.complete) return false;
+            now.lastOperatorEnd = summary.lastOperatorEnd;
+        }
+        if (now.lastOperatorEnd == 0) now.lastOperatorEnd = writtenAt - 1;  // the last Q of the wrapping
+        std::swap(fresh.records, now.records);
+        std::swap(fresh.pieces, now.pieces);
+        std::swap(fresh.texts, now.texts);
+        // Read whole, the content would stop at the bound.
+        const size_t recordCount = old.records.size() - replacedRecords + fresh.records.size();
+        if (recordCount > kMaxTextRecords) {
+            ReleaseSpareCapacity(fresh);
+            return false;
+        }
+
+        // The pieces and characters of the kept records stay where they are (those of removed records are
+        // left behind unused); the new ones follow them.
+        const auto pieceShift = static_cast<uint32_t>(old.pieces.size());
+        const auto textShift = static_cast<uint32_t>(old.texts.size());
+        now.pieces.reserve(old.pieces.size() + fresh.pieces.size());
+        now.pieces.assign(old.pieces.begin(), old.pieces.end());
+        for (RecordPiece piece : fresh.pieces) {
+            piece.textStart += textShift;
+            now.pieces.push_back(piece);
+        }
+        now.texts.reserve(old.texts.size() + fresh.texts.size());
+        now.texts.assign(old.texts);
+        now.texts.append(fresh.texts);
+        now.records.reserve(recordCount);
+        auto addFresh = [&](size_t first, size_t last) {
+            for (size_t k = first; k < last; ++k) {
+                now.records.push_back(fresh.records[k]);
+                now.records.back().firstPiece += pieceShift;
+            }
+        };
 
         size_t change = 0;
         long long shift = kWrapperBytes;  // where the bytes of the original now are, relative to before
@@ -170,25 +224,21 @@ struct ContentEditor::Impl {
                     shift += static_cast<long long>(c.length + 2) - static_cast<long long>(c.end - c.start);
             }
             if (change < changes.size() && changes[change].record == i) {
-                const Change& c = changes[change];
-                if (c.placedAt == std::string::npos) return false;  // cannot happen: records do not overlap
-                InterpretMore(flushed, c.placedAt + c.showStart, c.placedAt + c.length, resources, fonts, now,
-                              &record, &old);
+                addFresh(replacedBy[change].first, replacedBy[change].second);
                 continue;
             }
             TextRecord& moved = now.records.emplace_back(record);
             moved.start = static_cast<size_t>(static_cast<long long>(record.start) + shift);
             moved.end = static_cast<size_t>(static_cast<long long>(record.end) + shift);
         }
+        addFresh(writtenFirst, fresh.records.size());
         MoveRules(old, now);
-        if (writtenAt < flushed.size()) {
-            const ParseSummary summary =
-                InterpretMore(flushed, writtenAt, flushed.size(), resources, fonts, now);
-            if (!summary.complete) return false;
-            now.lastOperatorEnd = summary.lastOperatorEnd;
-        }
-        if (now.lastOperatorEnd == 0) now.lastOperatorEnd = writtenAt - 1;  // the last Q of the wrapping
-        ReleaseSpareCapacity(now);
+        now.matrices.shrink_to_fit();
+        // The room goes back to the thread, emptied.
+        fresh.records.clear();
+        fresh.pieces.clear();
+        fresh.texts.clear();
+        ReleaseSpareCapacity(fresh);
         return true;
     }
 

@@ -21,6 +21,26 @@ std::string LineMoveOf(const TextRecord& record, const RecordOperands& operands)
     }
 }
 
+// The first count elements of a shown array, separated by spaces.
+void AppendElements(std::string& out, const RecordOperands& operands, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const ShownElement& element = operands.elements[i];
+        if (i > 0) out += ' ';
+        if (element.isString) {
+            AppendHexString(out, element.bytes);
+        } else {
+            AppendNumber(out, element.number);
+        }
+    }
+}
+
+// The operands a removal from piece cut on needs: the kept strings and adjustments (none when the whole
+// record goes), and the spacing operands of ".
+RecordOperands OperandsKept(const std::string& data, const TextRecord& record, int cut) {
+    if (cut <= 0 && record.op != ShowOperator::DoubleQuote) return {};
+    return ReadRecordOperands(data, record);
+}
+
 // The operand elements that stay in front of the first removed piece.
 size_t KeptElements(const RecordOperands& operands, size_t firstRemoved) {
     return firstRemoved < operands.pieceFirstElement.size() ? operands.pieceFirstElement[firstRemoved]
@@ -31,7 +51,7 @@ size_t KeptElements(const RecordOperands& operands, size_t firstRemoved) {
 
 Replacement RemovalReplacement(const std::string& data, const InterpretedContent& content,
                                const TextRecord& record, int cut) {
-    const RecordOperands operands = ReadRecordOperands(data, record);
+    const RecordOperands operands = OperandsKept(data, record, cut);
     const double fontSize = record.stack.FontSize;
     const std::string& fontResourceName = content.fontNames[record.fontName];
     const size_t pieceCount = static_cast<size_t>(record.stack.PieceCount);
@@ -45,23 +65,21 @@ Replacement RemovalReplacement(const std::string& data, const InterpretedContent
 
     const size_t showStart = out.size();
     out += '[';
-    for (size_t i = 0; i < keptElements; ++i) {
-        const ShownElement& element = operands.elements[i];
-        if (i > 0) out += ' ';
-        out += element.isString ? HexString(element.bytes) : FormatNumber(element.number);
-    }
+    AppendElements(out, operands, keptElements);
     // With no horizontal scaling nothing moves; with a font size of 0 no adjustment can express the
     // displacement, so the size is raised to 1 for the one adjustment and set back.
     const bool moves = removed != 0 && record.horizontalScale != 0;
     if (moves && fontSize != 0) {
         if (keptElements > 0) out += ' ';
-        out += FormatNumber(-1000.0 * removed / fontSize);
+        AppendNumber(out, -1000.0 * removed / fontSize);
         out += "] TJ";
     } else {
         out += "] TJ";
         if (moves && !fontResourceName.empty()) {
             const std::string font = QPDFObjectHandle::newName(fontResourceName).unparse();
-            out += ' ' + font + " 1 Tf [" + FormatNumber(-1000.0 * removed) + "] TJ " + font + " 0 Tf";
+            out += ' ' + font + " 1 Tf [";
+            AppendNumber(out, -1000.0 * removed);
+            out += "] TJ " + font + " 0 Tf";
         }
     }
     return {std::move(out), showStart};
@@ -69,9 +87,12 @@ Replacement RemovalReplacement(const std::string& data, const InterpretedContent
 
 namespace {
 
-std::string MatrixOperands(const Matrix& m) {
-    return FormatNumber(m.a, 9) + ' ' + FormatNumber(m.b, 9) + ' ' + FormatNumber(m.c, 9) + ' ' +
-           FormatNumber(m.d, 9) + ' ' + FormatNumber(m.x, 9) + ' ' + FormatNumber(m.y, 9);
+void AppendMatrixOperands(std::string& out, const Matrix& m) {
+    for (const double value : {m.a, m.b, m.c, m.d, m.x, m.y}) {
+        AppendNumber(out, value, 9);
+        out += ' ';
+    }
+    out.pop_back();
 }
 
 std::optional<Matrix> Inverse(const Matrix& m) {
@@ -122,25 +143,31 @@ std::optional<Replacement> RemovalReplacementWith(const std::string& data, const
         const double scale = record.stack.FontSize * record.horizontalScale;
         const std::optional<double> offset = OffsetAfter(content, record);
         if (!offset || !(std::fabs(scale) > 0) || !std::isfinite(scale)) return std::nullopt;
-        if (*offset != 0) position = " [" + FormatNumber(-1000.0 * *offset / scale) + "] TJ";
+        if (*offset != 0) {
+            position = " [";
+            AppendNumber(position, -1000.0 * *offset / scale);
+            position += "] TJ";
+        }
     }
-    const RecordOperands operands = ReadRecordOperands(data, record);
+    const RecordOperands operands = OperandsKept(data, record, cut);
     const size_t firstRemoved = static_cast<size_t>(std::max(cut, 0));
     std::string out = LineMoveOf(record, operands);
     const size_t keptElements = KeptElements(operands, firstRemoved);
     const size_t showStart = out.size();
     if (keptElements > 0) {
         out += '[';
-        for (size_t i = 0; i < keptElements; ++i) {
-            const ShownElement& element = operands.elements[i];
-            if (i > 0) out += ' ';
-            out += element.isString ? HexString(element.bytes) : FormatNumber(element.number);
-        }
+        AppendElements(out, operands, keptElements);
         out += "] TJ";
     }
-    out += "\nET q " + MatrixOperands(*undo) + " cm\n";
+    out.reserve(out.size() + written.size() + position.size() + 2 * 6 * 12 + 20);
+    out += "\nET q ";
+    AppendMatrixOperands(out, *undo);
+    out += " cm\n";
     out += written;
-    out += "Q BT " + MatrixOperands(content.LineMatrixOf(record)) + " Tm" + position;
+    out += "Q BT ";
+    AppendMatrixOperands(out, content.LineMatrixOf(record));
+    out += " Tm";
+    out += position;
     return Replacement{std::move(out), showStart};
 }
 

@@ -81,8 +81,17 @@ TEST(FormatNumber, MatchesPrintfOnManyValues) {
         values.push_back(i / 1000.0);
         values.push_back((i + 0.5) / 10000.0);
     }
+    // Around the largest product of a value and a power of ten that is rounded without printf's help.
+    for (int decimals = 0; decimals <= 17; ++decimals) {
+        const double edge = std::ldexp(1.0, 52) / std::pow(10.0, decimals);
+        for (double value = edge * (1 - 1e-15), i = 0; i < 20; ++i) {
+            values.push_back(value);
+            values.push_back(-value);
+            value = std::nextafter(value, 2 * edge);
+        }
+    }
     for (const double value : values) {
-        for (const int decimals : {0, 4, 6, 9}) {
+        for (const int decimals : {0, 2, 4, 6, 9, 17}) {
             ASSERT_EQ(FormatNumber(value, decimals), PrintfNumber(value, decimals))
                 << "value " << value << ", " << decimals << " decimals";
         }
