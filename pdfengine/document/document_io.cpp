@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cstddef>
 #include <exception>
 #include <new>
 #include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <stdexcept>
 #include <string>
@@ -39,6 +39,52 @@ namespace {
 [[noreturn]] void ThrowErrno(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
+
+// The written document, passed to a file descriptor in large blocks. The writer finishes its output after
+// every stream it writes, which would flush a stdio stream each time (a system call a stream); the bytes
+// need to be out only once the whole document is written, so finish writes nothing and Flush does.
+class DescriptorOutput final : public Pipeline {
+  public:
+    DescriptorOutput(int fd, const fs::path& target) : Pipeline("output", nullptr), fd_(fd), target_(target) {
+        buffer_.reserve(kBlockBytes);
+    }
+
+    void write(unsigned char const* data, std::size_t length) override {
+        if (buffer_.size() + length > kBlockBytes) {
+            Flush();
+            if (length >= kBlockBytes) {
+                WriteAll(data, length);
+                return;
+            }
+        }
+        buffer_.insert(buffer_.end(), data, data + length);
+    }
+    void finish() override {}
+
+    void Flush() {
+        WriteAll(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+
+  private:
+    static constexpr std::size_t kBlockBytes = 64u << 10;
+
+    void WriteAll(const unsigned char* data, std::size_t length) {
+        while (length > 0) {
+            const ssize_t written = ::write(fd_, data, length);
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                ThrowErrno("cannot write " + target_.string());
+            }
+            data += written;
+            length -= static_cast<std::size_t>(written);
+        }
+    }
+
+    int fd_;
+    const fs::path& target_;
+    std::vector<unsigned char> buffer_;
+};
 
 }  // namespace
 
@@ -167,22 +213,16 @@ void OutputFile::Commit(LoadedDocument& document) {
     QPDF& pdf = document.Pdf();
     std::unique_ptr<AtomicFile> file = std::move(file_);
     try {
-        // The stream writes through a descriptor of its own, so that the file stays the AtomicFile's to
-        // commit.
-        FILE* stream = ::fdopen(::dup(file->fd()), "wb");
-        if (stream == nullptr) ThrowErrno("cannot write " + target_.string());
-        std::unique_ptr<FILE, int (*)(FILE*)> out(stream, &std::fclose);
-
-        QPDFWriter writer(pdf, target_.c_str(), out.get(), false);
+        // Written to the AtomicFile's descriptor, which stays the AtomicFile's to commit.
+        DescriptorOutput out(file->fd(), target_);
+        QPDFWriter writer(pdf);
+        writer.setOutputPipeline(&out);
         writer.setDecodeLevel(qpdf_dl_none);  // unchanged streams are copied raw
         writer.setCompressStreams(true);      // streams without a filter (new contents) get Flate
         // Deterministic IDs make equal input give equal output; qpdf cannot combine them with encryption.
         writer.setDeterministicID(!pdf.isEncrypted());
         writer.write();
-
-        if (std::fflush(out.get()) != 0 || std::ferror(out.get()))
-            ThrowErrno("cannot write " + target_.string());
-        if (std::fclose(out.release()) != 0) ThrowErrno("cannot close " + target_.string());
+        out.Flush();
         // Unchanged streams were copied from the source file as it is now: they belong to the document
         // opened only when the file is as it was then.
         document.CheckSourceUnchanged();
