@@ -24,8 +24,9 @@ bool WordSpacingDrawn(const TextSpacing& spacing, double fontSize) {
     return spacing.wordSpacing != 0 && fontSize != 0 && std::isfinite(fontSize);
 }
 
-// The run's bytes as a Tj, or as a TJ with its adjustments and the word spacing after each word break.
-std::string ShowRun(const WrittenRun& run, const TextWriteState& state) {
+// The run's bytes as a Tj, or as a TJ with its adjustments and the word spacing after each word break,
+// appended to out.
+void AppendShowRun(std::string& out, const WrittenRun& run, const TextWriteState& state) {
     // TJ numbers by the byte offset they follow: a number n moves by -n / 1000 × Tfs.
     std::map<std::size_t, double> moves;
     if (WordSpacingDrawn(state.spacing, state.fontSize)) {
@@ -42,18 +43,25 @@ std::string ShowRun(const WrittenRun& run, const TextWriteState& state) {
     for (const std::size_t end : run.pieceBreaks) {
         if (end > 0 && end < run.bytes.size()) cuts.insert(end);
     }
-    if (cuts.empty()) return HexString(run.bytes) + " Tj\n";
-    std::string out = "[";
+    const std::string_view bytes = run.bytes;
+    if (cuts.empty()) {
+        AppendHexString(out, bytes);
+        out += " Tj\n";
+        return;
+    }
+    out += '[';
     std::size_t from = 0;
     for (const std::size_t end : cuts) {
-        if (end > from) out += HexString(run.bytes.substr(from, end - from));
-        if (const auto move = moves.find(end); move != moves.end())
-            out += ' ' + FormatNumber(move->second) + ' ';
+        if (end > from) AppendHexString(out, bytes.substr(from, end - from));
+        if (const auto move = moves.find(end); move != moves.end()) {
+            out += ' ';
+            AppendNumber(out, move->second);
+            out += ' ';
+        }
         from = std::max(from, end);
     }
-    if (from < run.bytes.size()) out += HexString(run.bytes.substr(from));
+    if (from < bytes.size()) AppendHexString(out, bytes.substr(from));
     out += "] TJ\n";
-    return out;
 }
 
 }  // namespace
@@ -86,9 +94,12 @@ std::optional<double> AlongLine(const Matrix& line, const Matrix& m) {
     return along;
 }
 
-std::string MatrixOperator(const Matrix& m) {
-    return FormatNumber(m.a) + ' ' + FormatNumber(m.b) + ' ' + FormatNumber(m.c) + ' ' + FormatNumber(m.d) +
-           ' ' + FormatNumber(m.x) + ' ' + FormatNumber(m.y) + " Tm\n";
+void AppendMatrixOperator(std::string& out, const Matrix& m) {
+    for (const double value : {m.a, m.b, m.c, m.d, m.x, m.y}) {
+        AppendNumber(out, value);
+        out += ' ';
+    }
+    out += "Tm\n";
 }
 
 }  // namespace
@@ -118,7 +129,10 @@ std::string WrittenTextOperators(const Matrix& m, const std::vector<WrittenRun>&
     if (!colours.empty()) out += colours + '\n';
     std::string currentFont;
     auto setFont = [&](const std::string& name) {
-        out += QPDFObjectHandle::newName(name).unparse() + ' ' + FormatNumber(state.fontSize) + " Tf\n";
+        out += QPDFObjectHandle::newName(name).unparse();
+        out += ' ';
+        AppendNumber(out, state.fontSize);
+        out += " Tf\n";
         currentFont = name;
     };
     // The drawer's horizontal scaling stretches the distances along the line as it stretched the text
@@ -131,15 +145,17 @@ std::string WrittenTextOperators(const Matrix& m, const std::vector<WrittenRun>&
         Matrix start = m;
         start.x -= *along * m.a;
         start.y -= *along * m.b;
-        out += MatrixOperator(start);
+        AppendMatrixOperator(out, start);
         setFont(runs.front().fontName);
-        out += '[' + FormatNumber(-*along * 1000.0 / state.fontSize) + "] TJ\n";
+        out += '[';
+        AppendNumber(out, -*along * 1000.0 / state.fontSize);
+        out += "] TJ\n";
     } else {
-        out += MatrixOperator(m);
+        AppendMatrixOperator(out, m);
     }
     for (const WrittenRun& run : runs) {
         if (run.fontName != currentFont) setFont(run.fontName);
-        out += ShowRun(run, state);
+        AppendShowRun(out, run, state);
     }
     out += "ET\n";
     return out;
