@@ -98,9 +98,16 @@ void ContentStorage::Install(QPDFObjectHandle stream, std::string compressed) {
 
 void ContentStorage::Compress(const Waiting& waiting, bool here) {
     if (!here) {
+        // Bytes that nothing else holds go to the thread as a copy of their own: the pointer may share its
+        // owner with more than the bytes (an editor's rewritten content shares it with the records read
+        // from them, several times their size), and all of that would stay in memory until the thread got
+        // to them. Copying them costs far less than compressing them.
+        std::shared_ptr<const std::string> bytes =
+            waiting.bytes->HeldOnlyHere() ? std::make_shared<const std::string>(waiting.bytes->Bytes())
+                                          : waiting.bytes->Shared();
         // Until the compressed bytes are installed the stream reads them from the task (waiting for them
         // when it is read before they are there).
-        if (auto task = ContentDeflateQueue::Submit(waiting.bytes->Shared(), compress_)) {
+        if (auto task = ContentDeflateQueue::Submit(std::move(bytes), compress_)) {
             QPDFObjectHandle stream = waiting.stream;
             stream.replaceStreamData(std::make_shared<CompressedBytes>(task),
                                      QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());

@@ -154,4 +154,36 @@ TEST(ContentDeflateQueueTest, BoundedAndEveryResultReachesItsWaiter) {
     }
 }
 
+// A content's bytes may share their owner with more than themselves (an editor's rewritten content holds
+// the records read from it beside its bytes). Once the storage alone holds them and hands them to the
+// thread, that owner is let go at once, not when the thread gets to the bytes; the stream still ends
+// with those bytes compressed.
+TEST(ContentStorageTest, AContentHandedToTheThreadLetsItsOwnerGo) {
+    struct Owner {
+        std::string bytes;
+        std::vector<char> records = std::vector<char>(1 << 16);
+    };
+    TestPdf doc;
+    for (int page = 0; page < 2; ++page) doc.AddPage(PageContent(page, -1), "<< >>");
+    // Gated as GatedCompressor is, without counting its calls.
+    ContentStorage storage(doc.pdf(), [](const std::string& bytes) {
+        std::lock_guard pass(gate);
+        return "z:" + bytes;
+    });
+    std::weak_ptr<Owner> owner;
+    {
+        std::unique_lock hold(gate);  // the thread cannot finish a compression meanwhile
+        auto first = std::make_shared<Owner>();
+        first->bytes = PageContent(0, 0);
+        owner = first;
+        storage.Store(doc.Page(0), true, std::shared_ptr<const std::string>(first, &first->bytes));
+        first.reset();
+        EXPECT_FALSE(owner.expired()) << "the content waits for the next one uncompressed";
+        storage.Store(doc.Page(1), true, std::make_shared<const std::string>(PageContent(1, 0)));
+        EXPECT_TRUE(owner.expired());
+    }
+    storage.Finish();
+    EXPECT_EQ(RawData(doc.Page(0).getKey("/Contents")), "z:" + PageContent(0, 0));
+}
+
 }  // namespace
