@@ -19,7 +19,7 @@ struct ContentDeflateQueue::Task {
     enum class State { Queued, Compressing, Done };
 
     Task(std::shared_ptr<const std::string> input, Compressor compressor)
-        : bytes(std::move(input)), compress(compressor) {}
+        : bytes(std::move(input)), size(bytes->size()), compress(compressor) {}
 
     // Compresses outside the queue's lock; what it threw is kept for whoever awaits the result.
     void Run() {
@@ -33,6 +33,7 @@ struct ContentDeflateQueue::Task {
 
     State state = State::Queued;
     std::shared_ptr<const std::string> bytes;
+    std::size_t size;  // of bytes, counted in the queue's bytes until the task is done
     Compressor compress;
     std::string result;
     std::exception_ptr error;
@@ -91,7 +92,10 @@ class Worker {
         {
             std::lock_guard hold(lock_);
             if (queued_.size() >= static_cast<std::size_t>(ContentDeflateQueue::kMostQueued)) return nullptr;
+            if (heldBytes_ > 0 && heldBytes_ + task->size > ContentDeflateQueue::kMostQueuedBytes)
+                return nullptr;
             queued_.push_back(task);
+            heldBytes_ += task->size;
             // Woken for a few at once: every wake-up costs both threads more than a small content's
             // compression.
             wake = queued_.size() == kWakeAt;
@@ -117,7 +121,7 @@ class Worker {
             if (more) work_.notify_one();
             task.Run();
             hold.lock();
-            task.state = Task::State::Done;
+            MarkDone(task);
             return;
         }
         if (!queued_.empty()) work_.notify_one();
@@ -128,7 +132,7 @@ class Worker {
         std::lock_guard hold(lock_);
         if (task.state != Task::State::Queued) return;
         Unqueue(task);
-        task.state = Task::State::Done;
+        MarkDone(task);
         task.bytes.reset();
         // A stream still reading from the task fails rather than read nothing.
         task.error = std::make_exception_ptr(
@@ -146,6 +150,12 @@ class Worker {
         } catch (const std::system_error&) {
             // No thread to be had: the tasks stay queued until their waiters compress them.
         }
+    }
+
+    // Under lock_.
+    void MarkDone(Task& task) {
+        task.state = Task::State::Done;
+        heldBytes_ -= task.size;
     }
 
     void Unqueue(Task& task) {
@@ -166,7 +176,7 @@ class Worker {
             hold.unlock();
             task->Run();
             hold.lock();
-            task->state = Task::State::Done;
+            MarkDone(*task);
             done_.notify_all();
         }
     }
@@ -178,6 +188,7 @@ class Worker {
     std::condition_variable work_;
     std::condition_variable done_;
     std::deque<std::shared_ptr<Task>> queued_;
+    std::size_t heldBytes_ = 0;  // of the tasks queued or being compressed
     bool stopping_ = false;
     int users_ = 0;
 };

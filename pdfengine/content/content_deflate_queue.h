@@ -1,11 +1,12 @@
 // Contents compressed on a thread beside the run, so that a run does not wait for the compression of what
 // it stored. One thread serves the process, and only while a single document is written in it (the rows
 // of a batch, written at once, each have a core already: each compresses its own there and then). Only a
-// few contents wait for the thread at a time: when they are that many, the caller compresses for itself,
-// so the queue's memory stays small. The thread starts with the first content handed over and is joined
-// when the last user goes.
+// few contents wait for the thread at a time: when they are that many (or that large), the caller compresses
+// for itself, so the queue's memory stays small. The thread starts with the first content handed over and is
+// joined when the last user goes.
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <string>
@@ -48,8 +49,11 @@ class ContentDeflateQueue {
     // task.
     static void Cancel(Task& task);
 
-    // At most this many contents wait for the thread at once.
+    // At most this many contents wait for the thread at once, and those waiting or being compressed take at
+    // most this many bytes (a content of any size is taken when the queue holds none): a document of large
+    // contents does not have several of them waiting in memory at once.
     static constexpr int kMostQueued = 8;
+    static constexpr std::size_t kMostQueuedBytes = 4u << 20;
 };
 
 }  // namespace pdfengine

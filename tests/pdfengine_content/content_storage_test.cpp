@@ -154,6 +154,35 @@ TEST(ContentDeflateQueueTest, BoundedAndEveryResultReachesItsWaiter) {
     }
 }
 
+// The queue also holds only so many bytes: a content that would take it past them is left to the caller,
+// while a smaller one still fits; one content of any size is taken when the queue holds none.
+TEST(ContentDeflateQueueTest, BoundedInBytes) {
+    const ContentDeflateQueue::User user;
+    const auto compress = [](const std::string& bytes) {
+        std::lock_guard pass(gate);
+        return "z:" + bytes.substr(0, 8);
+    };
+    const auto content = [](std::size_t size, char fill) {
+        return std::make_shared<const std::string>(size, fill);
+    };
+    constexpr std::size_t kHalf = ContentDeflateQueue::kMostQueuedBytes / 2 + 1;
+    std::shared_ptr<ContentDeflateQueue::Task> large, small;
+    {
+        std::unique_lock hold(gate);  // whatever the thread took stays held
+        large = ContentDeflateQueue::Submit(content(kHalf, 'a'), compress);
+        ASSERT_NE(large, nullptr);
+        EXPECT_EQ(ContentDeflateQueue::Submit(content(kHalf, 'b'), compress), nullptr);
+        small = ContentDeflateQueue::Submit(content(1, 'c'), compress);
+        ASSERT_NE(small, nullptr);
+    }
+    EXPECT_EQ(ContentDeflateQueue::Wait(*large), "z:" + std::string(8, 'a'));
+    EXPECT_EQ(ContentDeflateQueue::Wait(*small), "z:c");
+    auto larger =
+        ContentDeflateQueue::Submit(content(2 * ContentDeflateQueue::kMostQueuedBytes, 'd'), compress);
+    ASSERT_NE(larger, nullptr);
+    EXPECT_EQ(ContentDeflateQueue::Wait(*larger), "z:" + std::string(8, 'd'));
+}
+
 // A content's bytes may share their owner with more than themselves (an editor's rewritten content holds
 // the records read from it beside its bytes). Once the storage alone holds them and hands them to the
 // thread, that owner is let go at once, not when the thread gets to the bytes; the stream still ends
