@@ -115,6 +115,7 @@ std::string ThrowingCompressor(const std::string& bytes) {
 // task's result (or failure) reaches its waiter, who compresses a task the thread has not taken; a cancelled
 // task is never compressed.
 TEST(ContentDeflateQueueTest, BoundedAndEveryResultReachesItsWaiter) {
+    gatedCalls = 0;  // counted afresh when the test is repeated
     const ContentDeflateQueue::User user;
     {
         // Two documents written at once (as the rows of a batch) compress their own.
