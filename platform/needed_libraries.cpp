@@ -5,7 +5,6 @@
 #include <link.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -21,16 +20,7 @@ constexpr size_t kMaxStringTableBytes = 16u << 20;
 
 // Reads exactly `length` bytes at `offset` into `out`.
 bool ReadAt(int fd, uint64_t offset, void* out, size_t length) {
-    auto* bytes = static_cast<char*>(out);
-    while (length > 0) {
-        const ssize_t got = pread(fd, bytes, length, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        bytes += got;
-        length -= static_cast<size_t>(got);
-        offset += static_cast<uint64_t>(got);
-    }
-    return true;
+    return ReadAllAt(fd, out, length, static_cast<off_t>(offset)) == static_cast<ssize_t>(length);
 }
 
 bool IsNativeElf(const ElfW(Ehdr) & header) {

@@ -9,6 +9,8 @@
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFSystemError.hh>
 
+#include "platform/file_descriptor.h"
+
 namespace pdfengine {
 
 namespace {
@@ -28,16 +30,9 @@ DescriptorInput::~DescriptorInput() {
 }
 
 size_t DescriptorInput::ReadAt(char* buffer, size_t length, qpdf_offset_t offset) {
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t got = ::pread(fd_, buffer + done, length - done, static_cast<off_t>(offset) + done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0)
-            throw QPDFExc(qpdf_e_system, name_, "", offset, "read " + std::to_string(length) + " bytes");
-        if (got == 0) break;
-        done += static_cast<size_t>(got);
-    }
-    return done;
+    const ssize_t got = ReadAllAt(fd_, buffer, length, static_cast<off_t>(offset));
+    if (got < 0) throw QPDFExc(qpdf_e_system, name_, "", offset, "read " + std::to_string(length) + " bytes");
+    return static_cast<size_t>(got);
 }
 
 bool DescriptorInput::Fill(qpdf_offset_t offset) {

@@ -20,6 +20,7 @@
 #include "pdfengine/document/source_file.h"
 #include "pdfengine/limits.h"
 #include "platform/atomic_file.h"
+#include "platform/file_descriptor.h"
 #include "platform/signal_free_thread.h"
 
 namespace pdfengine {
@@ -70,15 +71,8 @@ class DescriptorOutput final : public Pipeline {
     static constexpr std::size_t kBlockBytes = 64u << 10;
 
     void WriteAll(const unsigned char* data, std::size_t length) {
-        while (length > 0) {
-            const ssize_t written = ::write(fd_, data, length);
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                ThrowErrno("cannot write " + target_.string());
-            }
-            data += written;
-            length -= static_cast<std::size_t>(written);
-        }
+        if (!::WriteAll(fd_, reinterpret_cast<const char*>(data), length))
+            ThrowErrno("cannot write " + target_.string());
     }
 
     int fd_;
