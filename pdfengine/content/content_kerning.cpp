@@ -427,11 +427,8 @@ class UnitPairCounter {
     // The sighting between the piece before and piece, which starts after unit previous, if it shows one:
     // its advance less than half a space, or the stretch of a space.
     void NoteBetween(const TextRecord& record, const RecordPiece& piece, char16_t previous, uint32_t place) {
-        const double advance = piece.advance;
-        const double fontSize = record.stack.FontSize;
-        if (std::fabs(advance) < record.stack.SpaceWidth / 2.0 ||
-            (previous == u' ' && AfterWordSpace(U' ', -advance / fontSize)))
-            Note(place, -advance / fontSize);
+        if (SightedBetweenPieces(record, piece.advance, previous == u' '))
+            Note(place, -piece.advance / record.stack.FontSize);
     }
     void Note(uint32_t place, double kern) {
         PairSightings& sightings = counts_[place].between;
