@@ -78,22 +78,20 @@ class Worker {
         stopping_ = false;
     }
 
+    bool Takes(std::size_t size) {
+        std::lock_guard hold(lock_);
+        return TakesLocked(size);
+    }
+
     std::shared_ptr<Task> Submit(std::shared_ptr<const std::string> bytes,
                                  ContentDeflateQueue::Compressor compress) {
-        {
-            std::lock_guard hold(lock_);
-            // Documents written at once (the rows of a batch) have a core each already: a thread beside
-            // them would only cost them its wake-ups and memory.
-            if (users_ > 1) return nullptr;
-        }
+        if (!Takes(bytes->size())) return nullptr;
         StartThread();
         auto task = std::make_shared<Task>(std::move(bytes), compress);
         bool wake = false;
         {
             std::lock_guard hold(lock_);
-            if (queued_.size() >= static_cast<std::size_t>(ContentDeflateQueue::kMostQueued)) return nullptr;
-            if (heldBytes_ > 0 && heldBytes_ + task->size > ContentDeflateQueue::kMostQueuedBytes)
-                return nullptr;
+            if (!TakesLocked(task->size)) return nullptr;  // another content was taken meanwhile
             queued_.push_back(task);
             heldBytes_ += task->size;
             // Woken for a few at once: every wake-up costs both threads more than a small content's
@@ -152,6 +150,14 @@ class Worker {
         }
     }
 
+    // Under lock_. Documents written at once (the rows of a batch) have a core each already: a thread
+    // beside them would only cost them its wake-ups and memory.
+    bool TakesLocked(std::size_t size) const {
+        if (users_ > 1) return false;
+        if (queued_.size() >= static_cast<std::size_t>(ContentDeflateQueue::kMostQueued)) return false;
+        return heldBytes_ == 0 || heldBytes_ + size <= ContentDeflateQueue::kMostQueuedBytes;
+    }
+
     // Under lock_.
     void MarkDone(Task& task) {
         task.state = Task::State::Done;
@@ -206,6 +212,10 @@ ContentDeflateQueue::User::~User() {
 std::shared_ptr<ContentDeflateQueue::Task> ContentDeflateQueue::Submit(
     std::shared_ptr<const std::string> bytes, Compressor compress) {
     return Worker::Get().Submit(std::move(bytes), compress);
+}
+
+bool ContentDeflateQueue::Takes(std::size_t size) {
+    return Worker::Get().Takes(size);
 }
 
 bool ContentDeflateQueue::Done(const Task& task) {

@@ -36,6 +36,10 @@ class ContentDeflateQueue {
     // them. The caller must hold a User.
     static std::shared_ptr<Task> Submit(std::shared_ptr<const std::string> bytes, Compressor compress);
 
+    // Whether Submit would take a content of size bytes now, so that a caller can spare making what it
+    // would hand over. Submit still decides: the queue may have changed by then.
+    static bool Takes(std::size_t size);
+
     // Whether the task's result is there (Wait would not block).
     static bool Done(const Task& task);
 

@@ -97,7 +97,7 @@ void ContentStorage::Install(QPDFObjectHandle stream, std::string compressed) {
 }
 
 void ContentStorage::Compress(const Waiting& waiting, bool here) {
-    if (!here) {
+    if (!here && ContentDeflateQueue::Takes(waiting.bytes->Bytes().size())) {
         // Bytes that nothing else holds go to the thread as a copy of their own: the pointer may share its
         // owner with more than the bytes (an editor's rewritten content shares it with the records read
         // from them, several times their size), and all of that would stay in memory until the thread got
