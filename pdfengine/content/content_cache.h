@@ -49,7 +49,6 @@ class ContentCache {
 
     // A new bound (for a new document): what no longer fits goes at once, the contents that came in last.
     void SetBudget(std::size_t budget);
-    std::size_t Budget() const { return budget_; }
 
     // What owner (a page or form object) read as, null when it is not known. Its memory is counted again:
     // the kerning gathered since it was stored is a part of it.

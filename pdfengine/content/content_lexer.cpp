@@ -6,14 +6,9 @@ namespace pdfengine {
 
 namespace {
 
-using lexer_tables::ClassOf;
 using lexer_tables::EndsWord;
 using lexer_tables::kSpace;
 using lexer_tables::kZero;
-
-inline bool IsSpace(char c) {
-    return ClassOf(c) == kSpace || ClassOf(c) == kZero;
-}
 
 // The values of hexadecimal digits; whitespace is kHexSpace, every other byte kHexOther.
 constexpr uint8_t kHexSpace = 16;
@@ -32,10 +27,8 @@ constexpr std::array<uint8_t, 256> kHexDigits = MakeHexDigits();
 
 // The value of a hexadecimal digit, or -1.
 inline int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+    const uint8_t value = kHexDigits[static_cast<unsigned char>(c)];
+    return value < 16 ? value : -1;
 }
 
 }  // namespace

@@ -76,12 +76,6 @@ void AppendHexString(std::string& out, std::string_view bytes) {
     *to = '>';
 }
 
-std::string HexString(const std::string& bytes) {
-    std::string out;
-    AppendHexString(out, bytes);
-    return out;
-}
-
 void AppendNumber(std::string& out, double value, int decimals) {
     if (!std::isfinite(value)) {
         out += '0';

@@ -16,9 +16,7 @@ std::string FormatNumber(double value, int decimals = 6);
 // The same appended to out.
 void AppendNumber(std::string& out, double value, int decimals = 6);
 
-// bytes as a hexadecimal string operand: <48656C6C6F>.
-std::string HexString(const std::string& bytes);
-// The same appended to out.
+// Appends bytes as a hexadecimal string operand: <48656C6C6F>.
 void AppendHexString(std::string& out, std::string_view bytes);
 
 }  // namespace pdfengine

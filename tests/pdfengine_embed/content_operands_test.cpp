@@ -99,9 +99,14 @@ TEST(FormatNumber, MatchesPrintfOnManyValues) {
 }
 
 TEST(HexString, WritesEveryByteAsTwoDigits) {
-    EXPECT_EQ(pdfengine::HexString(""), "<>");
-    EXPECT_EQ(pdfengine::HexString("Hello"), "<48656C6C6F>");
-    EXPECT_EQ(pdfengine::HexString(std::string("\x00\xff\x0a", 3)), "<00FF0A>");
+    const auto HexString = [](std::string_view bytes) {
+        std::string out;
+        pdfengine::AppendHexString(out, bytes);
+        return out;
+    };
+    EXPECT_EQ(HexString(""), "<>");
+    EXPECT_EQ(HexString("Hello"), "<48656C6C6F>");
+    EXPECT_EQ(HexString(std::string("\x00\xff\x0a", 3)), "<00FF0A>");
 }
 
 }  // namespace
