@@ -59,6 +59,15 @@ Instance& Of(void* inst) {
     return *static_cast<Instance*>(inst);
 }
 
+// Logs an open of bytes in one line (line breaks written as \n) under call's name; its result.
+int32_t LogBufferOpen(const char* call, const void* buffer, uint32_t size, int32_t pwdType, const char* pwd) {
+    std::string shown;
+    for (const char c : std::string_view(static_cast<const char*>(buffer), size))
+        shown += c == '\n' ? "\\n" : std::string(1, c);
+    Log(std::string(call) + "(" + shown + "," + std::to_string(pwdType) + "," + pwd + ")");
+    return Fails(call) ? -1 : 0;
+}
+
 }  // namespace
 
 // ---- control ----
@@ -117,19 +126,11 @@ DYNAPDF_API int32_t pdfOpenImportFileCheckedA(void*, const char* path, const cha
 }
 DYNAPDF_API int32_t pdfOpenImportBuffer(void*, const void* buffer, uint32_t size, int32_t pwdType,
                                         const char* pwd) {
-    std::string shown;  // one log line: line breaks written as \n
-    for (const char c : std::string_view(static_cast<const char*>(buffer), size))
-        shown += c == '\n' ? "\\n" : std::string(1, c);
-    Log("pdfOpenImportBuffer(" + shown + "," + std::to_string(pwdType) + "," + pwd + ")");
-    return Fails("pdfOpenImportBuffer") ? -1 : 0;
+    return LogBufferOpen("pdfOpenImportBuffer", buffer, size, pwdType, pwd);
 }
 DYNAPDF_API int32_t pdfOpenImportSharedBuffer(void*, const void* buffer, uint32_t size, int32_t pwdType,
                                               const char* pwd) {
-    std::string shown;  // one log line: line breaks written as \n
-    for (const char c : std::string_view(static_cast<const char*>(buffer), size))
-        shown += c == '\n' ? "\\n" : std::string(1, c);
-    Log("pdfOpenImportSharedBuffer(" + shown + "," + std::to_string(pwdType) + "," + pwd + ")");
-    return Fails("pdfOpenImportSharedBuffer") ? -1 : 0;
+    return LogBufferOpen("pdfOpenImportSharedBuffer", buffer, size, pwdType, pwd);
 }
 DYNAPDF_API int32_t pdfImportPDFFile(void*, int32_t destPage, double sx, double sy) {
     Log("pdfImportPDFFile(" + std::to_string(destPage) + "," + std::to_string(sx) + "," + std::to_string(sy) +
