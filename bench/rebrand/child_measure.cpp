@@ -54,16 +54,6 @@ ChildRun Measure(const std::vector<std::string>& argv) {
     return run;
 }
 
-ChildRun MeasureOk(const std::vector<std::string>& argv, const std::vector<int>& okStatuses) {
-    ChildRun run = Measure(argv);
-    if (std::find(okStatuses.begin(), okStatuses.end(), run.status) == okStatuses.end()) {
-        std::string line;
-        for (const std::string& arg : argv) line += arg + " ";
-        throw std::runtime_error("failed (exit status " + std::to_string(run.status) + "): " + line);
-    }
-    return run;
-}
-
 namespace {
 
 std::string CommandLine(const std::vector<std::string>& argv) {
@@ -73,6 +63,14 @@ std::string CommandLine(const std::vector<std::string>& argv) {
 }
 
 }  // namespace
+
+ChildRun MeasureOk(const std::vector<std::string>& argv, const std::vector<int>& okStatuses) {
+    ChildRun run = Measure(argv);
+    if (std::find(okStatuses.begin(), okStatuses.end(), run.status) == okStatuses.end())
+        throw std::runtime_error("failed (exit status " + std::to_string(run.status) +
+                                 "): " + CommandLine(argv));
+    return run;
+}
 
 PoolRun RunAtOnce(const std::vector<std::vector<std::string>>& commands, int atOnce) {
     posix_spawn_file_actions_t actions;

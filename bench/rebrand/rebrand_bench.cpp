@@ -334,21 +334,19 @@ void BenchBatch(const Options& options, const fs::path& scratch) {
     for (int round = 0; round < options.rounds; ++round)
         for (int k = 0; k < 4; ++k) runOne((round + k) % 4, true);
 
-    const auto perCore = [](const std::vector<double>& one, const std::vector<double>& eight) {
-        std::vector<double> ratios = Ratios(one, eight);
+    // Ratios over the 8 processors: the speed-up per core (time at 1 job over time at 8), and the share of
+    // them a run kept busy (its processor time over its time).
+    const auto perProcessor = [](const std::vector<double>& numerators,
+                                 const std::vector<double>& denominators) {
+        std::vector<double> ratios = Ratios(numerators, denominators);
         for (double& ratio : ratios) ratio /= 8;
         return ratios;
     };
     // Where a shortfall comes from: processor time the same work takes more at 8 (the machine's shared
     // caches and cores, contention), and the share of 8 processors the run kept busy (serial start, the last
     // rows' tail, waiting).
-    const auto busy = [](const std::vector<double>& cpu, const std::vector<double>& wall) {
-        std::vector<double> shares = Ratios(cpu, wall);
-        for (double& share : shares) share /= 8;
-        return shares;
-    };
-    const std::vector<double> batchPerCore = perCore(seconds[0], seconds[1]);
-    const std::vector<double> ceiling = perCore(seconds[2], seconds[3]);
+    const std::vector<double> batchPerCore = perProcessor(seconds[0], seconds[1]);
+    const std::vector<double> ceiling = perProcessor(seconds[2], seconds[3]);
     std::printf("  --jobs 1: %s s, peak %.1f MiB\n", Format(SpreadOf(seconds[0]), "%.3f").c_str(),
                 SpreadOf(peakMiB[0]).max);
     std::printf("  --jobs 8: %s s, peak %.1f MiB\n", Format(SpreadOf(seconds[1]), "%.3f").c_str(),
@@ -365,8 +363,8 @@ void BenchBatch(const Options& options, const fs::path& scratch) {
                 Format(SpreadOf(Ratios(cpuSeconds[1], cpuSeconds[0])), "%.2f").c_str(),
                 Format(SpreadOf(Ratios(cpuSeconds[3], cpuSeconds[2])), "%.2f").c_str());
     std::printf("  share of the 8 processors kept busy: batch %s, separate processes %s\n",
-                Format(SpreadOf(busy(cpuSeconds[1], seconds[1])), "%.2f").c_str(),
-                Format(SpreadOf(busy(cpuSeconds[3], seconds[3])), "%.2f").c_str());
+                Format(SpreadOf(perProcessor(cpuSeconds[1], seconds[1])), "%.2f").c_str(),
+                Format(SpreadOf(perProcessor(cpuSeconds[3], seconds[3])), "%.2f").c_str());
 }
 
 void BenchList(const Options& options, const fs::path& scratch) {
